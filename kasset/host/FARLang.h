@@ -124,7 +124,10 @@ enum MsgId : int {
   MPendingPutDescr = 200,     // formatted with the source folder
   MPendingFolderDescr = 201,
 
-  MLast = 201,
+  // A request whose name or folder holds a byte that a request line cannot carry.
+  MRequestRefused = 202,
+
+  MLast = 202,
 };
 
 }  // namespace kasset
