@@ -41,13 +41,15 @@ PluginModule::RawProc PluginModule::Symbol(const char* name) const {
       reinterpret_cast<void (*)()>(GetProcAddress(reinterpret_cast<HMODULE>(handle_), name)));
 }
 
-std::string PluginFolder() {
+std::string ProgramFolder() {
   char path[MAX_PATH + 1] = {};
   DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string exe(path, length);
   std::size_t cut = exe.find_last_of("\\/");
-  return (cut == std::string::npos ? std::string(".") : exe.substr(0, cut)) + "\\plugin";
+  return cut == std::string::npos ? std::string(".") : exe.substr(0, cut);
 }
+
+std::string PluginFolder() { return ProgramFolder() + "\\plugin"; }
 
 #else
 
@@ -68,13 +70,15 @@ PluginModule::RawProc PluginModule::Symbol(const char* name) const {
   return reinterpret_cast<RawProc>(dlsym(handle_, name));
 }
 
-std::string PluginFolder() {
+std::string ProgramFolder() {
   char path[PATH_MAX + 1] = {};
   ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
   std::string exe = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "";
   std::size_t cut = exe.find_last_of('/');
-  return (cut == std::string::npos ? std::string(".") : exe.substr(0, cut)) + "/plugin";
+  return cut == std::string::npos ? std::string(".") : exe.substr(0, cut);
 }
+
+std::string PluginFolder() { return ProgramFolder() + "/plugin"; }
 
 #endif
 

@@ -144,6 +144,9 @@ class PluginModule {  // dlopen / LoadLibrary; reaches the plugin only through e
   void* handle_ = nullptr;
 };
 
+// The folder of the running test executable (where every built program lies), without a
+// trailing separator.
+std::string ProgramFolder();
 // The built plugin folder beside the test executable: the plugin library, .lng and .hlp files.
 // It ends without a separator.
 std::string PluginFolder();
