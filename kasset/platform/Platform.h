@@ -51,9 +51,11 @@ constexpr std::uint32_t kAttrArchive = 0x20;
 std::uint32_t FileAttributes(const std::string& path);
 
 // Directory search: every entry matching the pattern (a folder, "\", and a mask with "*" and
-// "?", matched without regard to case), in the order the system returns them. Entries whose
-// attributes have a bit outside allowedAttributes are left out (pass kAttrDirectory in the
-// mask to admit folders). A missing folder gives an empty list.
+// "?", matched without regard to case), in the order the system returns them. An entry with a
+// hidden, system, volume-label or folder bit that allowedAttributes does not admit is left out
+// (pass kAttrDirectory in the mask to admit folders); read-only, archive and the other bits
+// never keep an entry out, as with the system's own search by attributes. A missing folder
+// gives an empty list.
 std::vector<FarFindData> FindFiles(const std::string& pattern, std::uint32_t allowedAttributes);
 
 // Reads the whole file, opened shared for reading (others may read and write it meanwhile).

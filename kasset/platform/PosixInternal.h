@@ -1,0 +1,21 @@
+// Pieces shared by the files of the native (POSIX) stand-in for the Windows services.
+#pragma once
+
+#include <string>
+
+namespace platform::posix {
+
+// The native form of a Windows-style path: every "\" taken as "/", and each component that
+// does not exist under its exact name replaced by the folder entry that equals it without
+// regard to ASCII case (the first such entry in name order). Components after the first one
+// that cannot be found at all are kept as given, so that a path of a file yet to be created
+// resolves its existing folders.
+std::string NativePath(const std::string& path);
+
+bool EqualNoCase(const std::string& a, const std::string& b);
+
+// True when the name matches the mask: "*" any run of bytes, "?" any one byte, other bytes
+// equal without regard to ASCII case. "*.*" matches every name, as on Windows.
+bool MaskMatches(const std::string& mask, const std::string& name);
+
+}  // namespace platform::posix

@@ -1,0 +1,48 @@
+// Files and folders for tests: a fresh folder per test, programs that lie beside the test
+// program, and whole-file reads and writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+// The separator of native paths: "\" on Windows, "/" elsewhere.
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+
+// A new, empty folder under the system's temporary folder, removed with all its contents
+// when the object goes (read-only files included).
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // The folder, without a trailing separator.
+  const std::string& Path() const { return path_; }
+  // Path() + separator + relative (a relative path written with "/" is given native separators).
+  std::string File(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+// The folder of the running test program, without a trailing separator.
+std::string ProgramFolder();
+// The full path of a program built beside the test program ("name.exe" on Windows).
+std::string ProgramBeside(const std::string& name);
+
+// Writes the bytes into the file, creating its folders; throws std::runtime_error on failure.
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+void WriteText(const std::string& path, const std::string& text);
+// The whole file; throws std::runtime_error when it cannot be read.
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+std::string ReadText(const std::string& path);
+
+}  // namespace fixture
