@@ -1,0 +1,180 @@
+#include "reells/Lister.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "avt/AvtReader.h"
+#include "avt/Console.h"
+#include "avt/Text.h"
+
+namespace reells {
+
+namespace {
+
+// One listed entry. Names and descriptions live in the list's shared text buffer, so that a
+// folder of a million entries costs little more than its entries.
+struct DirItem {
+  std::uint64_t Size;   // a file's size, or the size of a folder's whole subtree
+  std::uint32_t TextAt;  // name, then description, in DirItemList::Texts
+  std::uint32_t Time;
+  std::uint32_t Child;   // not 0: listed as a folder
+  std::uint32_t WalkIndex;
+  std::uint8_t NameLength;
+  std::uint8_t DescriptionLength;
+};
+
+class DirItemList {
+ public:
+  // The entries of the tree at `offset`, read in walk order: name, description, then the
+  // size of a folder's subtree.
+  void Collect(std::uint32_t offset) {
+    avt::WalkTree(offset, [this](const avt::AvtEntry& e) {
+      const std::string name = avt::EntryName(e);
+      const std::string description = avt::EntryDescription(e);
+      DirItem item{};
+      item.Size = e.IsDir() ? avt::DirSize(e.Child()) : e.Size();
+      item.TextAt = std::uint32_t(texts_.size());
+      item.Time = e.Time;
+      item.Child = e.Child();
+      item.WalkIndex = std::uint32_t(items_.size());
+      item.NameLength = std::uint8_t(name.size());
+      item.DescriptionLength = std::uint8_t(description.size());
+      texts_ += name;
+      texts_ += description;
+      items_.push_back(item);
+    });
+  }
+
+  // Folders first, then by upper-cased name byte by byte (a prefix first); equal keys in the
+  // reverse of their walk order.
+  void Sort() {
+    std::sort(items_.begin(), items_.end(), [this](const DirItem& a, const DirItem& b) {
+      const bool aDir = a.Child != 0, bDir = b.Child != 0;
+      if (aDir != bDir) return aDir;
+      const int order = CompareNames(a, b);
+      if (order != 0) return order < 0;
+      return a.WalkIndex > b.WalkIndex;
+    });
+  }
+
+  const std::vector<DirItem>& Items() const { return items_; }
+  std::string_view Name(const DirItem& item) const { return {texts_.data() + item.TextAt, item.NameLength}; }
+  std::string_view Description(const DirItem& item) const {
+    return {texts_.data() + item.TextAt + item.NameLength, item.DescriptionLength};
+  }
+
+ private:
+  int CompareNames(const DirItem& a, const DirItem& b) const {
+    const auto* x = reinterpret_cast<const unsigned char*>(texts_.data() + a.TextAt);
+    const auto* y = reinterpret_cast<const unsigned char*>(texts_.data() + b.TextAt);
+    const std::size_t common = std::min(a.NameLength, b.NameLength);
+    for (std::size_t i = 0; i < common; ++i) {
+      const unsigned char ux = avt::UpperCaseByte(x[i]), uy = avt::UpperCaseByte(y[i]);
+      if (ux != uy) return ux < uy ? -1 : 1;
+    }
+    return int(a.NameLength) - int(b.NameLength);
+  }
+
+  std::string texts_;
+  std::vector<DirItem> items_;
+};
+
+void WriteItemLine(const DirItemList& list, const DirItem& item) {
+  const std::string size = avt::ThousandSep(avt::IntToStr(std::int64_t(item.Size)));
+  const auto time = avt::DecodeDosTime(item.Time);
+  avt::Write(avt::FitRight(std::string(list.Name(item)), 20));
+  avt::Write(avt::FitLeft(item.Child != 0 ? "<" + size + ">" : size + " ", 15));
+  avt::Write(" ");
+  avt::Write(avt::DateStr(time.Year, time.Month, time.Day));
+  avt::Write(" ");
+  avt::Write(avt::TimeStr(time.Hour, time.Minute));
+  if (!list.Description(item).empty()) {
+    avt::Write("  ");
+    avt::Write(list.Description(item));
+  }
+  avt::WriteLine();
+}
+
+struct Subfolder {
+  std::string Path;
+  std::uint32_t Offset;
+};
+
+// Lists one folder; returns its subfolders (in list order) when the listing is recursive.
+std::vector<Subfolder> ListOneDir(const std::string& path, std::uint32_t offset, const ListOptions& options,
+                                  std::uint64_t& itemsListed) {
+  avt::WriteLine(path.empty() ? "[Root]" : path);
+  DirItemList list;
+  list.Collect(offset);
+  list.Sort();
+  itemsListed += list.Items().size();
+
+  std::uint64_t total = 0;
+  if (!options.DirsOnly) {
+    for (const DirItem& item : list.Items()) {
+      WriteItemLine(list, item);
+      if (!options.Recursive) total += item.Size;
+    }
+    avt::WriteLine();
+  }
+  std::vector<Subfolder> subfolders;
+  if (options.Recursive) {
+    for (const DirItem& item : list.Items())
+      if (item.Child != 0) subfolders.push_back({avt::CutText(path + "\\" + std::string(list.Name(item))), item.Child});
+  } else {
+    avt::Write(avt::FitRight("Total :", 20));
+    avt::WriteLine(avt::FitLeft("<" + avt::ThousandSep(avt::BigIntToStr(std::int64_t(total), 0)) + ">", 15));
+  }
+  return subfolders;
+}
+
+}  // namespace
+
+void ShowAvtInfo() {
+  const avt::AvtHeader& header = avt::Header();
+  const avt::AvtTapeRecord& tape = avt::TapeRecord();
+  avt::WriteLine("AVT file info");
+  avt::WriteLine("AVT version  : " + avt::IntToStr(header.Version));
+  avt::WriteLine("AVT checksum : " + avt::IntToStr(header.Checksum));
+  if (tape.Next != 0) avt::WriteLine("Warning! NEXT field is not zero");
+  avt::WriteLine("Tape format  : " + avt::IntToStr(tape.Format));
+  avt::WriteLine("Tape length  : " + avt::IntToStr(tape.Length));
+  if (tape.HasName())
+    avt::WriteLine("Tape name    : " + tape.TapeName());
+  else
+    avt::WriteLine("Tape ID      : " + avt::HexStr(tape.TapeId(), 8));
+  avt::WriteLine("Used sectors : " + avt::ThousandSep(avt::IntToStr(header.UsedSectors)));
+  avt::WriteLine();
+}
+
+void ListDir(const std::string& path, std::uint32_t offset, const ListOptions& options) {
+  // Depth-first without recursion: one entry per folder on the current path, holding the
+  // subfolders still to list. A subfolder whose tree is one of the trees on the path (a link
+  // back in a damaged file) is not listed again.
+  struct Level {
+    std::uint32_t Offset;
+    std::vector<Subfolder> Subfolders;
+    std::size_t Next = 0;
+  };
+  // In a file where no entry is reached twice, a whole listing holds fewer items than the image
+  // has bytes; past that the listing is going round shared links and ends.
+  const std::uint64_t itemLimit = avt::ImageSize() + 1;
+  std::uint64_t itemsListed = 0;
+  std::unordered_set<std::uint32_t> onPath{offset};
+  std::vector<Level> levels;
+  levels.push_back({offset, ListOneDir(path, offset, options, itemsListed)});
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.Next == level.Subfolders.size() || itemsListed > itemLimit) {
+      onPath.erase(level.Offset);
+      levels.pop_back();
+      continue;
+    }
+    const Subfolder next = std::move(level.Subfolders[level.Next++]);
+    if (!onPath.insert(next.Offset).second) continue;
+    levels.push_back({next.Offset, ListOneDir(next.Path, next.Offset, options, itemsListed)});
+  }
+}
+
+}  // namespace reells
