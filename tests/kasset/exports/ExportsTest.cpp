@@ -1,0 +1,124 @@
+// The plugin library as the host's loader sees it: exactly the entry points of the export
+// list under their plain names, only system libraries needed, and the version record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/kasset/exports/ModuleFile.h"
+
+namespace {
+
+const char kExportList[] =
+#include "ExportList.inc"
+    ;
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::vector<std::uint8_t> PluginImage() { return modulefile::ReadFile(KASSET_PLUGIN_FILE); }
+
+TEST(ExportList, NamesAsTheExportTableCarriesThem) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"LIBRARY KASSET.DLL\nEXPORTS\n  SetStartupInfo\n  GetPluginInfo\n", {"SetStartupInfo", "GetPluginInfo"}},
+      {"EXPORTS\r\nSetStartupInfo@4\r\nConfigure=Configure@4\r\n", {"SetStartupInfo", "Configure"}},
+      {"EXPORTS ClosePlugin @3 ; by ordinal too\n; OpenPlugin\nProcessKey = ProcessKey@12\n",
+       {"ClosePlugin", "ProcessKey"}},
+      {"LIBRARY X\nSetStartupInfo\n", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(modulefile::ReadDefExports(c.text), c.names) << c.text;
+}
+
+TEST(PluginLibrary, ExportsExactlyTheListedEntryPointsUnderPlainNames) {
+  std::vector<std::string> listed = Sorted(modulefile::ReadDefExports(kExportList));
+  ASSERT_FALSE(listed.empty());
+  std::vector<std::uint8_t> image = PluginImage();
+  switch (modulefile::DetectFormat(image)) {
+    case modulefile::Format::Pe: {
+      modulefile::PeExports exports = modulefile::ReadPeExports(image);
+      EXPECT_EQ(Sorted(exports.Names), listed);
+      EXPECT_EQ(exports.FunctionCount, exports.Names.size()) << "entry points exported by number only";
+      EXPECT_EQ(Upper(exports.LibraryName), "KASSET.DLL");
+      for (const std::string& name : exports.Names)
+        EXPECT_EQ(name.find_first_of("@_?"), std::string::npos) << "decorated export " << name;
+      break;
+    }
+    case modulefile::Format::Elf:
+      EXPECT_EQ(Sorted(modulefile::ReadElfExports(image)), listed);
+      break;
+    case modulefile::Format::Unknown:
+      FAIL() << KASSET_PLUGIN_FILE << " is neither a PE nor an ELF file";
+  }
+}
+
+TEST(ModuleFile, RefusesCutFilesWithoutReadingPastThem) {
+  std::vector<std::uint8_t> whole = PluginImage();
+  bool pe = modulefile::DetectFormat(whole) == modulefile::Format::Pe;
+  for (std::size_t keep : {std::size_t{0}, std::size_t{2}, std::size_t{63}, std::size_t{300},
+                           std::size_t{1024}, whole.size() / 3, whole.size() / 2, whole.size() - 1}) {
+    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+    auto readAll = [&] {
+      if (pe) {
+        modulefile::ReadPeExports(cut);
+        modulefile::ReadPeImports(cut);
+        modulefile::ReadPeVersion(cut);
+      } else {
+        modulefile::ReadElfExports(cut);
+      }
+    };
+    try {
+      readAll();
+    } catch (const modulefile::ModuleFileError&) {
+      // refused: the expected outcome for most cuts
+    }
+  }
+}
+
+#ifdef _WIN32
+
+// The Windows deliverables run on a bare system: no compiler runtime DLL beside them.
+TEST(WindowsDeliverables, ImportOnlySystemLibraries) {
+  const std::set<std::string> system = {"KERNEL32.DLL", "USER32.DLL", "ADVAPI32.DLL", "MSVCRT.DLL",
+                                        "SHELL32.DLL", "OLEAUT32.DLL", "OLE32.DLL"};
+  for (const char* file : {KASSET_PLUGIN_FILE, REELLS_PROGRAM_FILE, TAPCAT_PROGRAM_FILE}) {
+    if (!*file) continue;  // that program is not part of this build
+    for (const std::string& library : modulefile::ReadPeImports(modulefile::ReadFile(file)))
+      EXPECT_TRUE(system.count(Upper(library))) << file << " needs " << library;
+  }
+}
+
+TEST(PluginLibrary, CarriesItsVersionRecord) {
+  modulefile::PeVersion version = modulefile::ReadPeVersion(PluginImage());
+  ASSERT_TRUE(version.Found);
+  const std::uint16_t expected[4] = {1, 1, 0, 0};
+  EXPECT_TRUE(std::equal(expected, expected + 4, version.FileVersion));
+  EXPECT_TRUE(std::equal(expected, expected + 4, version.ProductVersion));
+  EXPECT_EQ(version.FileType, 2u);
+  EXPECT_EQ(version.Strings["FileVersion"], "1.1.0.0");
+  EXPECT_EQ(version.Strings["ProductVersion"], "1.1.0.0");
+  EXPECT_EQ(version.Strings["InternalName"], "KASSET");
+  EXPECT_EQ(version.Strings["ProductName"], "KASSET");
+  EXPECT_EQ(version.Strings["OriginalFilename"], "KASSET.DLL");
+  const std::string& description = version.Strings["FileDescription"];
+  EXPECT_NE(description.find("TDR"), std::string::npos) << description;
+  EXPECT_NE(description.find("FAR 1.5 and later"), std::string::npos) << description;
+  for (const char* key : {"CompanyName", "LegalCopyright", "Comments"})
+    EXPECT_FALSE(version.Strings[key].empty()) << key;
+}
+
+#endif
+
+}  // namespace
