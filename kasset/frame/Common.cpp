@@ -1,0 +1,147 @@
+#include "kasset/frame/Common.h"
+
+#include <optional>
+
+#include "kasset/host/FARLang.h"
+#include "kasset/platform/Platform.h"
+
+namespace kasset {
+
+namespace {
+
+// Quotes a command-line argument so that the program's argument parser sees it as one
+// argument with its text unchanged: backslashes before a quote are doubled, quotes escaped.
+std::string QuoteArgument(const std::string& argument) {
+  if (argument.find_first_of(" \t") == std::string::npos) return argument;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') {
+      quoted.append(backslashes * 2 + 1, '\\');
+    } else {
+      quoted.append(backslashes, '\\');
+    }
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, '\\');
+  quoted += '"';
+  return quoted;
+}
+
+// Puts the console title and the host's screen back when the run ends, however it ends.
+class ScreenAndTitleKeeper {
+ public:
+  ScreenAndTitleKeeper() {
+    if (Host().SaveScreen == nullptr) return;
+    screen_ = Host().SaveScreen(0, 0, -1, -1);
+    saved_ = true;
+  }
+  ~ScreenAndTitleKeeper() {
+    if (title_) platform::SetConsoleTitleText(*title_);
+    if (saved_ && Host().RestoreScreen) Host().RestoreScreen(screen_);
+  }
+  ScreenAndTitleKeeper(const ScreenAndTitleKeeper&) = delete;
+  ScreenAndTitleKeeper& operator=(const ScreenAndTitleKeeper&) = delete;
+
+  void KeepTitle() { title_ = platform::ConsoleTitle(); }
+
+ private:
+  FarHandle screen_ = nullptr;
+  bool saved_ = false;
+  std::optional<std::string> title_;
+};
+
+}  // namespace
+
+std::int32_t RunAndWait(const std::string& command, const std::string& parameters) {
+  std::int32_t result = -1;
+  ScreenAndTitleKeeper keeper;
+  ClearConsole();
+  keeper.KeepTitle();
+  platform::SetConsoleTitleText(GetMsg(MArvidConsoleTitle));
+
+  const std::size_t folderEnd = command.find_last_of("\\:");
+  const std::string workingFolder =
+      folderEnd == std::string::npos ? std::string() : command.substr(0, folderEnd + 1);
+  const std::string commandLine = command + " " + QuoteArgument(parameters);
+
+  if (const std::optional<std::uint32_t> exitCode =
+          platform::RunProcess(commandLine, workingFolder))
+    result = static_cast<std::int32_t>(*exitCode);
+  return result;
+}
+
+void ClearConsole() {
+  const std::optional<platform::ConsoleBufferInfo> buffer = platform::ConsoleBuffer();
+  if (!buffer) return;
+  platform::MoveConsoleCursor(0, 0);
+  platform::FillConsole('\0', buffer->Attributes, buffer->Width * buffer->Height);
+}
+
+std::string OemToAnsi(const std::string& text) { return platform::OemToAnsiText(text); }
+
+std::string AnsiToOem(const std::string& text) { return platform::AnsiToOemText(text); }
+
+std::string OemUpperCase(const std::string& text) {
+  return AnsiToOem(platform::AnsiUpper(OemToAnsi(text)));
+}
+
+std::string FileTitleUpper(const std::string& path) {
+  const std::size_t folderEnd = path.find_last_of("\\/:");
+  std::string name = folderEnd == std::string::npos ? path : path.substr(folderEnd + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return OemUpperCase(name);
+}
+
+std::string ShortPathName(const std::string& path) {
+  std::string shortPath = platform::ShortPath(path);
+  return shortPath.empty() ? path : shortPath;
+}
+
+void SplitFirstComponent(std::string& path, std::string& first) {
+  const std::size_t separator = path.find('\\');
+  if (separator == std::string::npos) {
+    first = std::move(path);
+    path.clear();
+  } else {
+    first = path.substr(0, separator);
+    path.erase(0, separator + 1);
+  }
+}
+
+void AddTrailingBackslash(std::string& text) {
+  if (text.empty() || text.back() != '\\') text += '\\';
+}
+
+std::string PreferNonEmpty(const std::string& fallback, const std::string& preferred) {
+  return preferred.empty() ? fallback : preferred;
+}
+
+bool IsDirectory(const std::string& path) {
+  const std::uint32_t attributes = platform::FileAttributes(path);
+  return attributes != platform::kInvalidAttributes &&
+         (attributes & platform::kAttrDirectory) != 0;
+}
+
+bool NotReadOnly(std::uint32_t attributes) {
+  return attributes != platform::kInvalidAttributes &&
+         (attributes & platform::kAttrReadOnly) == 0;
+}
+
+void RefreshInfoPanel(FarHandle plugin) {
+  const FarApiControl control = Host().Control;
+  if (control == nullptr) return;
+  PanelInfo other{};
+  if (!control(plugin, FCTL_GETANOTHERPANELINFO, &other)) return;
+  if (other.PanelType != PTYPE_INFOPANEL) return;
+  control(plugin, FCTL_UPDATEANOTHERPANEL, reinterpret_cast<void*>(std::intptr_t{1}));
+  control(plugin, FCTL_REDRAWANOTHERPANEL, nullptr);
+}
+
+}  // namespace kasset

@@ -1,0 +1,111 @@
+#include "tests/kasset/frame/FrameFixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "kasset/host/FARLang.h"
+
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace frametest {
+
+namespace {
+
+int ProcessId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return static_cast<int>(::getpid());
+#endif
+}
+
+// The plugin's English language file beside the built plugin, when it has been built.
+std::filesystem::path BuiltLanguageFile() {
+  std::error_code error;
+  const std::filesystem::path folder = harness::PluginFolder();
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().extension() != ".lng") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string first;
+    std::getline(in, first);
+    if (first.rfind(".Language=English", 0) == 0) return entry.path();
+  }
+  return {};
+}
+
+// A language file of this test's own, every message a distinct text.
+std::filesystem::path WriteTestLanguageFile(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder / "FrameTest.lng";
+  std::ofstream out(path, std::ios::binary);
+  out << ".Language=English,English\r\n";
+  for (int number = 0; number <= kasset::MLast; ++number)
+    out << "\"Message " << number << "\"\r\n";
+  return path;
+}
+
+}  // namespace
+
+void FrameTest::SetUp() {
+  static int serial = 0;
+  const std::string run = std::to_string(ProcessId()) + "_" + std::to_string(++serial);
+  temp_ = std::filesystem::temp_directory_path() / ("kasset-frame-" + run);
+  std::filesystem::remove_all(temp_);
+  std::filesystem::create_directories(temp_);
+
+  SetEnvironment("KASSET_REGISTRY", (temp_ / "registry").string());
+  SetEnvironment("KASSET_CONSOLE_LOG", (temp_ / "console.log").string());
+  rootKey_ = "Software\\KassetFrameTest\\Run" + run;
+
+  std::filesystem::path language = BuiltLanguageFile();
+  if (language.empty()) language = WriteTestLanguageFile(temp_);
+  host_ = std::make_unique<harness::ScriptedHost>(language.string());
+  info_ = host_->StartupInfo(rootKey_);
+  kasset::StoreStartupInfo(&info_);
+  kasset::Config() = kasset::Settings{};
+}
+
+void FrameTest::TearDown() {
+  EXPECT_TRUE(host_->Faults().empty()) << host_->Faults().front();
+  EXPECT_EQ(host_->OpenScreens(), 0);
+  EXPECT_EQ(host_->UnusedAnswers(), 0u);
+  const PluginStartupInfo none{};
+  kasset::StoreStartupInfo(&none);
+  host_.reset();
+  std::error_code error;
+  std::filesystem::remove_all(temp_, error);
+}
+
+std::string ProgramFolder() {
+#ifdef _WIN32
+  char path[MAX_PATH + 1] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string exe(path, length);
+#else
+  char path[4096] = {};
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string exe = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "";
+#endif
+  return exe.substr(0, exe.find_last_of("\\/") + 1);
+}
+
+std::string PluginPath(const std::filesystem::path& path) {
+  std::string text = path.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+void SetEnvironment(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name.c_str(), value.c_str());
+#else
+  ::setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+}  // namespace frametest
