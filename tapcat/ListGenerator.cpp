@@ -1,0 +1,251 @@
+#include "tapcat/ListGenerator.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "avt/AvtReader.h"
+#include "avt/Console.h"
+#include "avt/Files.h"
+#include "avt/Text.h"
+#include "tapcat/Clock.h"
+#include "tapcat/ListFile.h"
+#include "tapcat/RunFailure.h"
+#include "tapcat/TextOps.h"
+
+namespace tapcat {
+
+namespace {
+
+constexpr std::size_t kTitleBlock = 262144;
+constexpr char kEndOfFile = '\x1A';
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+RunFailure WriteFailure(const Settings& s) { return {"Error writing file " + s.OutFile, kExitFileError}; }
+RunFailure ReadFailure(const Settings& s) { return {"Error reading file " + s.Title, kExitFileError}; }
+
+bool SomethingExists(const std::string& name) {
+  std::error_code error;
+  return !name.empty() && std::filesystem::exists(std::filesystem::path(name), error);
+}
+
+// The old list goes first. Only a file (or a link) is removed, never a folder of that name;
+// the list file's creation then fails on its own.
+void DeleteOldList(const std::string& name) {
+  if (name.empty()) return;
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(std::filesystem::path(name), error);
+  if (error) return;
+  if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
+    std::filesystem::remove(std::filesystem::path(name), error);
+}
+
+// Copies the title file to the new list file. End-of-file bytes at the very end of the
+// title are left out, so that a viewer does not stop before the list itself.
+void CopyTitle(const Settings& s, const std::string& titleOpenName, ListFile& list) {
+  std::unique_ptr<std::FILE, FileCloser> title(std::fopen(titleOpenName.c_str(), "rb"));
+  if (!title) throw ReadFailure(s);
+  if (!list.Create(s.OutFile)) throw WriteFailure(s);
+  std::vector<char> block(kTitleBlock);
+  std::size_t heldEndOfFileBytes = 0;
+  while (true) {
+    const std::size_t got = std::fread(block.data(), 1, block.size(), title.get());
+    if (got == 0) break;
+    std::size_t keep = got;
+    while (keep > 0 && block[keep - 1] == kEndOfFile) --keep;
+    if (keep > 0) {
+      list.Write(std::string(heldEndOfFileBytes, kEndOfFile));
+      heldEndOfFileBytes = 0;
+      list.Write(std::string_view(block.data(), keep));
+    }
+    heldEndOfFileBytes += got - keep;
+  }
+  if (std::ferror(title.get())) throw ReadFailure(s);
+  if (list.Failed()) throw WriteFailure(s);
+}
+
+// Opens the list file, with the title copied in when there is one.
+void StartList(const Settings& s, ListFile& list) {
+  DeleteOldList(s.OutFile);
+  if (!s.Title.empty()) {
+    const std::string titleOpenName = avt::ResolveFileCase(s.Title);
+    if (avt::FileExists(titleOpenName)) {
+      CopyTitle(s, titleOpenName, list);
+      return;
+    }
+    // A name that is there but cannot be opened as a file is an error, not a missing title.
+    if (SomethingExists(titleOpenName)) throw ReadFailure(s);
+  }
+  if (!list.Create(s.OutFile)) throw WriteFailure(s);
+}
+
+struct Totals {
+  std::int64_t Areas = 0;
+  std::int64_t Files = 0;
+  std::int64_t Dirs = 0;
+  std::uint64_t Bytes = 0;
+};
+
+struct AreaContents {
+  std::vector<ListItem> Items;
+  std::int64_t Files = 0;
+  std::int64_t Dirs = 0;
+  std::uint64_t Bytes = 0;
+  std::size_t LongestName = 0;
+};
+
+AreaContents CollectEntries(const avt::AvtEntry& folder, const Area& area, const Settings& s,
+                            const DateTime& start) {
+  AreaContents contents;
+  avt::WalkTree(folder.Child(), [&](const avt::AvtEntry& e) {
+    if (e.IsDir() && !area.IncludeDirs) return;
+    ListItem item;
+    item.Name = avt::EntryName(e);
+    item.Description = avt::EntryDescription(e);
+    item.Time = e.Time;
+    item.IsDir = e.IsDir();
+    if (item.IsDir) {
+      item.Size = avt::DirSize(e.Child());
+      ++contents.Dirs;
+    } else {
+      item.Size = e.Size();
+      ++contents.Files;
+    }
+    const avt::DosDateTime date = avt::DecodeDosTime(e.Time);
+    const int age = AgeInDays(date.Year, date.Month, date.Day, start);
+    item.IsNew = age >= 0 && age <= s.NewDays;
+    contents.Bytes += item.Size;
+    contents.LongestName = std::max(contents.LongestName, item.Name.size());
+    contents.Items.push_back(std::move(item));
+  });
+  return contents;
+}
+
+class Generator {
+ public:
+  explicit Generator(const Settings& s) : s_(s) {}
+
+  void Run() {
+    const DateTime start = ReadClock();
+    StartList(s_, list_);
+    list_.WriteLine();
+    list_.WriteLine(CreationLine(start));
+    list_.WriteLine();
+
+    Keep(table::Top());
+    PrintAndKeep(table::Head());
+    PrintAndKeep(table::Separator());
+    for (const Area& area : s_.Areas) {
+      ProcessArea(area, start);
+      if (list_.Failed()) throw WriteFailure(s_);
+    }
+    PrintAndKeep(table::Separator());
+    PrintAndKeep(table::TotalsRow(totals_.Areas, totals_.Files, totals_.Dirs,
+                                  KText(totals_.Bytes, s_.ShowDots)));
+    Keep(table::Bottom());
+    avt::WriteLine();
+
+    for (const std::string& line : TotalBox(totals_.Areas, totals_.Files, totals_.Dirs,
+                                            KText(totals_.Bytes, s_.ShowDots)))
+      list_.WriteLine(line);
+    if (s_.Statistics) {
+      list_.WriteLine();
+      list_.WriteLine();
+      list_.WriteLine(TrimRight(Center("S T A T I S T I C S", 80)));
+      list_.WriteLine();
+      for (const std::string& line : statLines_) list_.WriteLine(line);
+      statLines_.clear();
+    }
+    list_.WriteLine();
+    list_.WriteLine(std::string("This list created by TAPCAT v") + kVersionText);
+    if (!list_.Close()) throw WriteFailure(s_);
+    avt::CloseAvt();
+
+    const Duration work = WorkTime(start, ReadClock());
+    avt::WriteLine("Work time : " + avt::ZeroPad(work.Hours, 2) + ":" + avt::ZeroPad(work.Minutes, 2) +
+                   ":" + avt::ZeroPad(work.Seconds, 2));
+  }
+
+ private:
+  void Keep(const std::string& line) {
+    if (s_.Statistics) statLines_.push_back(line);
+  }
+  void PrintAndKeep(const std::string& line) {
+    avt::WriteLine(line);
+    Keep(line);
+  }
+
+  void ProcessArea(const Area& area, const DateTime& start) {
+    const std::optional<avt::AvtEntry> folder = avt::FindDir(area.Path);
+    if (!folder) {
+      avt::WriteLine(table::NotFoundRow(area.Path));
+      return;
+    }
+    const std::int64_t number = ++totals_.Areas;
+    const std::string description =
+        area.Description.empty() ? avt::EntryDescription(*folder) : area.Description;
+
+    const std::string rowStart = table::RowStart(number, area.Path, description);
+    avt::Write(rowStart);
+    for (const std::string& line : AreaBoxHead(number, description, area.Path, s_.CommentField))
+      list_.WriteLine(line);
+
+    const AreaContents contents = CollectEntries(*folder, area, s_, start);
+    totals_.Files += contents.Files;
+    totals_.Dirs += contents.Dirs;
+    totals_.Bytes += contents.Bytes;
+
+    const std::string kbytes = KText(contents.Bytes, s_.ShowDots);
+    const std::string rowEnd =
+        table::RowEnd(contents.Files,
+                      area.IncludeDirs ? std::optional<std::int64_t>(contents.Dirs) : std::nullopt,
+                      kbytes);
+    avt::WriteLine(rowEnd);
+    Keep(rowStart + rowEnd);
+
+    for (const std::string& line : AreaBoxFoot(kbytes, contents.Files, contents.Dirs))
+      list_.WriteLine(line);
+    EntryLineFormat format;
+    format.ShowDots = s_.ShowDots;
+    format.PreserveCase = s_.PreserveCase;
+    format.MaxNameLen = s_.MaxNameLen;
+    format.UnlimitedWidth = contents.LongestName;
+    for (const std::size_t index : SortedOrder(contents.Items))
+      list_.WriteLine(EntryLine(contents.Items[index], format));
+    list_.WriteLine();
+  }
+
+  const Settings& s_;
+  ListFile list_;
+  Totals totals_;
+  std::vector<std::string> statLines_;
+};
+
+}  // namespace
+
+std::vector<std::size_t> SortedOrder(const std::vector<ListItem>& items) {
+  std::vector<std::string> keys;
+  keys.reserve(items.size());
+  for (const ListItem& item : items) keys.push_back(avt::UpperCase(item.Name));
+  // Latest first, then a stable sort: equal items end up latest first.
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (items[a].IsDir != items[b].IsDir) return items[a].IsDir;
+    return keys[a] < keys[b];
+  });
+  return order;
+}
+
+void GenerateList(const Settings& settings) {
+  Generator generator(settings);
+  generator.Run();
+}
+
+}  // namespace tapcat

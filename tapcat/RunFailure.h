@@ -1,0 +1,23 @@
+// The one way a run of the list generator stops early: a message line for the console and
+// the exit code. Thrown where the failure is found, written out by main.
+#pragma once
+
+#include <string>
+
+namespace tapcat {
+
+enum ExitCode : int {
+  kExitNormal = 0,
+  kExitUsage = 1,
+  kExitConfigurationMissing = 2,
+  kExitNoMemory = 4,  // the AVT reader ends with 3, 4 or 5 itself
+  kExitNoAreas = 6,
+  kExitFileError = 7,  // the list file or the title file could not be written or read
+};
+
+struct RunFailure {
+  std::string Message;
+  int Code;
+};
+
+}  // namespace tapcat

@@ -1,0 +1,101 @@
+// Runs TAPCAT in a fresh folder on a catalogue, a configuration and a title written there.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/AvtBuilder.h"
+#include "tests/support/RunProgram.h"
+#include "tests/tapcat/Pictures.h"
+
+namespace tapcat_test {
+
+// The clock readings of a run: the start time, then the end time.
+inline constexpr const char* kClock = "2026-12-15 07:16:05,2026-12-15 07:16:09";
+
+class TapcatRun : public ::testing::Test {
+ protected:
+  // A file with exactly these bytes.
+  void Put(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path path = folder_.File(name);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  // A configuration file: the lines joined by CR LF.
+  void PutIni(const std::string& name, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    Put(name, text);
+  }
+  void PutAvt(const std::string& name, const fixture::AvtTape& tape,
+              fixture::TreeShape shape = fixture::TreeShape::Balanced) {
+    Put(name, Bytes(fixture::BuildAvt(tape, shape)));
+  }
+  static std::string Bytes(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  fixture::RunResult Run(const std::vector<std::string>& args, const std::string& clock = kClock) {
+    return fixture::RunProgram(fixture::ProgramPath("tapcat"), args, folder_.Path(),
+                               {{"TAPCAT_CLOCK", clock}});
+  }
+
+  bool Exists(const std::string& name) const { return std::filesystem::exists(folder_.File(name)); }
+
+  std::string Read(const std::string& name) const {
+    std::ifstream in(folder_.File(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::string Path(const std::string& name) const { return folder_.File(name); }
+
+  fixture::TempFolder folder_;
+};
+
+// The texts of a CR LF text, one per line.
+inline std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The entry lines of every area of a list file: the lines after each box foot up to the
+// empty line.
+inline std::vector<std::vector<std::string>> EntryLinesByArea(const std::string& list) {
+  const std::string footEnd = " " + pictures::Rep("░", 78);
+  const std::string areaShadow = pictures::Rep("▓", 3) + pictures::Rep("░", 72) + pictures::Rep("▓", 2) +
+                                 pictures::Rep("░", 2);
+  const std::vector<std::string> lines = SplitLines(list);
+  std::vector<std::vector<std::string>> areas;
+  bool inEntries = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (!inEntries && line == footEnd && i >= 2 && lines[i - 2] == areaShadow) {
+      areas.emplace_back();
+      inEntries = true;
+    } else if (inEntries && line.empty()) {
+      inEntries = false;
+    } else if (inEntries) {
+      areas.back().push_back(line);
+    }
+  }
+  return areas;
+}
+
+}  // namespace tapcat_test
