@@ -1,0 +1,208 @@
+#include "kasset/tdr/TdrImage.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "kasset/host/Errors.h"
+#include "kasset/platform/Platform.h"
+
+namespace kasset::tdr {
+
+namespace {
+
+std::uint16_t Word(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+std::uint32_t Dword(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
+}
+
+TdrEntry DecodeEntry(const std::uint8_t* at) {
+  TdrEntry decoded;
+  std::memcpy(decoded.BaseName, at + entry::kBaseName, sizeof decoded.BaseName);
+  std::memcpy(decoded.Extension, at + entry::kExtension, sizeof decoded.Extension);
+  decoded.Attributes = at[entry::kAttributes];
+  decoded.DescriptionOffset = Dword(at + entry::kDescriptionOffset);
+  decoded.DosTime = Word(at + entry::kDosTime);
+  decoded.DosDate = Word(at + entry::kDosDate);
+  decoded.ByteSize = Dword(at + entry::kByteSize);
+  return decoded;
+}
+
+// The part of a name field up to its first space (all of it when there is none).
+std::string UpToSpace(const char* field, std::size_t width) {
+  std::size_t length = 0;
+  while (length < width && field[length] != ' ') ++length;
+  return std::string(field, length);
+}
+
+std::string TrimmedRight(const char* field, std::size_t width) {
+  std::size_t length = width;
+  while (length > 0 && static_cast<unsigned char>(field[length - 1]) <= ' ') --length;
+  return std::string(field, length);
+}
+
+bool EndsWithTdr(const std::string& fileName) {
+  const std::size_t folderEnd = fileName.find_last_of("\\/:");
+  const std::size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos || (folderEnd != std::string::npos && dot < folderEnd)) return false;
+  const std::string extension = fileName.substr(dot);
+  if (extension.size() != 4) return false;
+  const char expected[] = ".TDR";
+  for (std::size_t i = 0; i < 4; ++i) {
+    char c = extension[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != expected[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsTdrFile(const std::string& fileName, const unsigned char* data, std::size_t size) {
+  return EndsWithTdr(fileName) && data != nullptr && size >= 4 && Dword(data) == kFileTableStart;
+}
+
+std::string EntryName(const TdrEntry& entry) {
+  std::string name = UpToSpace(entry.BaseName, sizeof entry.BaseName);
+  const std::string extension = UpToSpace(entry.Extension, sizeof entry.Extension);
+  if (!extension.empty()) name += "." + extension;
+  return name;
+}
+
+std::string FolderMatchName(const TdrEntry& entry) {
+  std::string name = TrimmedRight(entry.BaseName, sizeof entry.BaseName);
+  const std::string extension = TrimmedRight(entry.Extension, sizeof entry.Extension);
+  if (!extension.empty()) name += "." + extension;
+  return name;
+}
+
+std::uint64_t EntryFileTime(const TdrEntry& entry) {
+  return platform::DosToFileTime(entry.DosDate, entry.DosTime).value_or(0);
+}
+
+TapeFigures ComputeFigures(std::uint16_t tapeFormat, std::uint16_t tapeSeconds,
+                           std::uint16_t recordedSeconds, std::int32_t usedKB) {
+  TapeFigures figures;
+  figures.NominalRate = (tapeFormat == 2 || tapeFormat == 4) ? 100 : 200;
+  figures.UsedKB = usedKB;
+  figures.RemainingSeconds =
+      recordedSeconds > tapeSeconds ? 0 : static_cast<std::uint16_t>(tapeSeconds - recordedSeconds);
+  if (recordedSeconds != 0) {
+    figures.AverageRate = usedKB / recordedSeconds;
+    // Kept in 32 bits as the figure is defined, without overflowing on absurd values.
+    const std::int64_t freeKB = static_cast<std::int64_t>(figures.AverageRate) * figures.RemainingSeconds;
+    figures.FreeKB = static_cast<std::int32_t>(static_cast<std::uint32_t>(freeKB));
+  }
+  return figures;
+}
+
+TdrImage TdrImage::FromBytes(std::vector<std::uint8_t> fileBytes, const std::string& name) {
+  return TdrImage(std::move(fileBytes), name);
+}
+
+TdrImage::TdrImage(const std::string& path) : TdrImage([&path] {
+      auto bytes = platform::ReadWholeFile(path);
+      if (!bytes) throw TdrError(path + " : file cannot be read");
+      return std::move(*bytes);
+    }(), path) {}
+
+TdrImage::TdrImage(std::vector<std::uint8_t> fileBytes, std::string path)
+    : path_(std::move(path)), image_(std::move(fileBytes)) {
+  if (image_.size() < head::kImageLength + 4) Refuse("head lies outside the file");
+  const std::uint32_t imageLength = Dword(image_.data() + head::kImageLength);
+  if (imageLength > image_.size()) Refuse("file is shorter than its image length");
+  if (imageLength != 0) {
+    image_.resize(imageLength);
+    image_.shrink_to_fit();
+  }
+  if (image_.size() < kHeaderSize) Refuse("head lies outside the file");
+
+  const std::uint8_t* bytes = image_.data();
+  header_.FileTableStart = Dword(bytes + head::kFileTableStart);
+  header_.DirTableOffset = Dword(bytes + head::kDirTableOffset);
+  header_.ImageLength = imageLength;
+  header_.DirTableSize = Dword(bytes + head::kDirTableSize);
+  header_.TapeFormat = Word(bytes + head::kTapeFormat);
+  header_.TapeSeconds = Word(bytes + head::kTapeSeconds);
+  header_.RecordedSeconds = Word(bytes + head::kRecordedSeconds);
+  header_.DescriptionBase = Dword(bytes + head::kDescriptionBase);
+  folderCount_ = static_cast<std::uint16_t>(header_.DirTableSize / kDirRecordSize);
+
+  // All bounds in 64 bits: no sum of offsets and sizes from the file can wrap around.
+  const std::uint64_t size = image_.size();
+  if (std::uint64_t{header_.DirTableOffset} + std::uint64_t{folderCount_} * kDirRecordSize > size)
+    Refuse("folder table lies outside the file");
+  if (folderCount_ == 0 || DirDepth(0) != 0) Refuse("folder table has no root record");
+
+  std::uint64_t files = 0;
+  for (std::uint32_t k = 0; k < folderCount_; ++k) files += DirFileCount(k);
+  if (kFileTableStart + files * kEntrySize > size) Refuse("file table lies outside the file");
+  fileEntryCount_ = static_cast<std::uint32_t>(files);
+
+  auto descriptionInside = [&](const std::uint8_t* entryBytes) {
+    const std::uint32_t offset = Dword(entryBytes + entry::kDescriptionOffset);
+    if (offset == 0) return true;
+    const std::uint64_t block = std::uint64_t{header_.DescriptionBase} + offset - 1;
+    return block + 2 <= size && block + 2 + Word(bytes + block) <= size;
+  };
+  for (std::uint32_t k = 0; k < folderCount_; ++k)
+    if (!descriptionInside(bytes + DirRecordOffset(k) + dir::kEntry))
+      Refuse("description block lies outside the file");
+
+  std::uint64_t remainder = 0;
+  std::uint32_t usedKB = 0;
+  for (std::uint32_t i = 0; i < fileEntryCount_; ++i) {
+    const std::uint8_t* entryBytes = bytes + kFileTableStart + std::size_t{i} * kEntrySize;
+    if (!descriptionInside(entryBytes)) Refuse("description block lies outside the file");
+    const std::uint64_t sum = remainder + Dword(entryBytes + entry::kByteSize);
+    usedKB += static_cast<std::uint32_t>(sum >> 10);
+    remainder = sum & 1023;
+  }
+  figures_ = ComputeFigures(header_.TapeFormat, header_.TapeSeconds, header_.RecordedSeconds,
+                            static_cast<std::int32_t>(usedKB));
+}
+
+void TdrImage::Refuse(const std::string& fault) const { throw TdrError(path_ + " : " + fault); }
+
+std::size_t TdrImage::DirRecordOffset(std::uint32_t k) const {
+  return std::size_t{header_.DirTableOffset} + std::size_t{k} * kDirRecordSize;
+}
+
+TdrDirRecord TdrImage::DirRecord(std::uint32_t k) const {
+  if (k >= folderCount_) throw std::out_of_range("folder record number out of range");
+  const std::uint8_t* at = image_.data() + DirRecordOffset(k);
+  TdrDirRecord record;
+  record.Depth = Word(at + dir::kDepth);
+  record.Entry = DecodeEntry(at + dir::kEntry);
+  record.FileCount = Word(at + dir::kFileCount);
+  return record;
+}
+
+std::uint16_t TdrImage::DirDepth(std::uint32_t k) const {
+  if (k >= folderCount_) throw std::out_of_range("folder record number out of range");
+  return Word(image_.data() + DirRecordOffset(k) + dir::kDepth);
+}
+
+std::uint16_t TdrImage::DirFileCount(std::uint32_t k) const {
+  if (k >= folderCount_) throw std::out_of_range("folder record number out of range");
+  return Word(image_.data() + DirRecordOffset(k) + dir::kFileCount);
+}
+
+TdrEntry TdrImage::FileEntry(std::uint32_t i) const {
+  if (i >= fileEntryCount_) throw std::out_of_range("file entry number out of range");
+  return DecodeEntry(image_.data() + kFileTableStart + std::size_t{i} * kEntrySize);
+}
+
+std::optional<std::string> TdrImage::Description(const TdrEntry& entry) const {
+  if (entry.DescriptionOffset == 0) return std::nullopt;
+  const std::uint64_t block = std::uint64_t{header_.DescriptionBase} + entry.DescriptionOffset - 1;
+  if (block + 2 > image_.size()) return std::nullopt;
+  const std::uint16_t length = Word(image_.data() + block);
+  if (block + 2 + length > image_.size()) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(image_.data() + block + 2), length);
+}
+
+}  // namespace kasset::tdr
