@@ -38,6 +38,12 @@ void ListFile::Flush() {
   buffer_.clear();
 }
 
+bool ListFile::WriteOut() {
+  Flush();
+  if (!failed_ && file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
+  return !failed_;
+}
+
 bool ListFile::Close() {
   if (file_ == nullptr) return !failed_;
   Flush();

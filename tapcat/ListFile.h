@@ -19,6 +19,7 @@ class ListFile {
   bool Create(const std::string& name);  // replaces any file of that name; false on failure
   void Write(std::string_view text);
   void WriteLine(std::string_view text = {});
+  bool WriteOut();                       // hands everything buffered to the system; false when anything failed
   bool Close();                          // flushes and closes; false when anything failed
   bool Failed() const { return failed_; }
 

@@ -137,6 +137,8 @@ class Generator {
     list_.WriteLine();
     list_.WriteLine(CreationLine(start));
     list_.WriteLine();
+    // A list that cannot be written (a full disk) shows at once, before any area is listed.
+    if (!list_.WriteOut()) throw WriteFailure(s_);
 
     Keep(table::Top());
     PrintAndKeep(table::Head());

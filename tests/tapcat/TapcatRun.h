@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ class TapcatRun : public ::testing::Test {
  protected:
   // A file with exactly these bytes.
   void Put(const std::string& name, const std::string& bytes) {
-    const std::filesystem::path path = folder_.File(name);
+    const std::filesystem::path path = folder_->File(name);
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out << bytes;
@@ -43,20 +44,23 @@ class TapcatRun : public ::testing::Test {
   }
 
   fixture::RunResult Run(const std::vector<std::string>& args, const std::string& clock = kClock) {
-    return fixture::RunProgram(fixture::ProgramPath("tapcat"), args, folder_.Path(),
+    return fixture::RunProgram(fixture::ProgramPath("tapcat"), args, folder_->Path(),
                                {{"TAPCAT_CLOCK", clock}});
   }
 
-  bool Exists(const std::string& name) const { return std::filesystem::exists(folder_.File(name)); }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(folder_->File(name)); }
 
   std::string Read(const std::string& name) const {
-    std::ifstream in(folder_.File(name), std::ios::binary);
+    std::ifstream in(folder_->File(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  std::string Path(const std::string& name) const { return folder_.File(name); }
+  std::string Path(const std::string& name) const { return folder_->File(name); }
 
-  fixture::TempFolder folder_;
+  // Starts over in a new empty folder (for tables of cases).
+  void FreshFolder() { folder_ = std::make_unique<fixture::TempFolder>(); }
+
+  std::unique_ptr<fixture::TempFolder> folder_ = std::make_unique<fixture::TempFolder>();
 };
 
 // The texts of a CR LF text, one per line.
