@@ -17,14 +17,16 @@
 #include "kasset/platform/Platform.h"
 #include "tests/kasset/harness/ScriptedHost.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 using SetStartupInfoFn = void(FARAPI*)(const PluginStartupInfo*);
 using GetPluginInfoFn = void(FARAPI*)(PluginInfo*);
 using ConfigureFn = int(FARAPI*)(int);
 
-const std::string kRootKey = "Software\\FarTest\\Plugins";
-const std::string kSettingsKey = kRootKey + "\\KASSET";
 const char* const kGeneralValues[] = {"AddToDisksMenu", "DisksMenuDigit", "TapesDirectory",
                                       "CDDrive", "SituatedLocally"};
 
@@ -36,14 +38,17 @@ void SetEnvironment(const char* name, const std::string& value) {
 #endif
 }
 
-// One loaded plugin over a scripted host and a registry of the test's own.
+// One loaded plugin over a scripted host and registry settings of the test's own: natively a
+// registry file of its own, under Windows a root key of its own, removed before and after.
 class LoadedPlugin : public ::testing::Test {
  protected:
   void SetUp() override {
-    registry_ = ::testing::TempDir() + "kasset_registry_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::remove(registry_.c_str());
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    rootKey_ = "Software\\KassetTests\\" + name;
+    settingsKey_ = rootKey_ + "\\KASSET";
+    registry_ = ::testing::TempDir() + "kasset_registry_" + name;
     SetEnvironment("KASSET_REGISTRY", registry_);
+    ClearRegistry();
     host_ = std::make_unique<harness::ScriptedHost>(harness::PluginFile("KassetEng.lng"));
     plugin_ = std::make_unique<harness::PluginModule>(
         harness::PluginFile(harness::PluginLibraryName()));
@@ -56,15 +61,23 @@ class LoadedPlugin : public ::testing::Test {
     EXPECT_TRUE(host_->Faults().empty()) << host_->Faults().front();
     EXPECT_EQ(host_->UnusedAnswers(), 0u);
     plugin_.reset();
+    ClearRegistry();
+  }
+
+  void ClearRegistry() {
     std::remove(registry_.c_str());
+#ifdef _WIN32
+    RegDeleteKeyA(HKEY_CURRENT_USER, settingsKey_.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, rootKey_.c_str());
+#endif
   }
 
   void Start() {
-    startup_ = host_->StartupInfo(kRootKey);
+    startup_ = host_->StartupInfo(rootKey_);
     setStartupInfo_(&startup_);
   }
   void Store(const std::string& name, const std::string& text) {
-    ASSERT_TRUE(platform::RegistryWriteText(kSettingsKey, name, text));
+    ASSERT_TRUE(platform::RegistryWriteText(settingsKey_, name, text));
   }
   PluginInfo Registration() {
     PluginInfo info{};
@@ -73,13 +86,13 @@ class LoadedPlugin : public ::testing::Test {
     return info;
   }
   std::optional<std::string> StoredText(const std::string& name) {
-    std::optional<platform::RegValue> value = platform::RegistryRead(kSettingsKey, name);
+    std::optional<platform::RegValue> value = platform::RegistryRead(settingsKey_, name);
     if (!value) return std::nullopt;
     EXPECT_EQ(value->Type, platform::RegValueType::Text) << name;
     return value->Data;
   }
 
-  std::string registry_;
+  std::string rootKey_, settingsKey_, registry_;
   std::unique_ptr<harness::ScriptedHost> host_;
   std::unique_ptr<harness::PluginModule> plugin_;
   PluginStartupInfo startup_{};
@@ -111,7 +124,7 @@ TEST_F(PluginExports, RegistersItsMenus) {
       {{{"AddToDisksMenu", "abc"}, {"DisksMenuDigit", "9x"}}, 1, 9},
   };
   for (const Case& c : cases) {
-    std::remove(registry_.c_str());
+    ClearRegistry();
     for (const auto& [name, text] : c.Stored) Store(name, text);
     Start();
     PluginInfo info = Registration();
@@ -218,7 +231,7 @@ TEST_F(PluginExports, ConfirmedGeneralDialogIsSavedAndEscOrCancelSavesNothing) {
       {"Cancel button", {15, {{2, "7"}, {6, "X:\\"}}, {{1, 0}}}, 0, std::nullopt, 1, 4},
   };
   for (const Case& c : cases) {
-    std::remove(registry_.c_str());
+    ClearRegistry();
     Start();
     host_->AnswerDialog(c.Answer);
     EXPECT_EQ(configure_(0), c.Result) << c.Name;
@@ -256,7 +269,7 @@ TEST_F(PluginExports, RequestSettingsFollowTheArvidLocation) {
 }
 
 TEST_F(PluginExports, NonTextSettingShowsTheErrorBoxAndLeavesLaterSettingsEmpty) {
-  ASSERT_TRUE(platform::RegistryWrite(kSettingsKey, "TapesDirectory",
+  ASSERT_TRUE(platform::RegistryWrite(settingsKey_, "TapesDirectory",
                                       {platform::RegValueType::Number, std::string("\5\0\0\0", 4)}));
   Start();
   std::vector<harness::HostCall> boxes = host_->CallsOf("Message");
@@ -272,7 +285,7 @@ TEST_F(PluginExports, NonTextSettingShowsTheErrorBoxAndLeavesLaterSettingsEmpty)
   // The settings read before the faulty one keep their values, the rest stay empty.
   host_->AnswerDialog({-1, {}, {}});
   EXPECT_EQ(configure_(0), 0);
-  const harness::HostCall& dialog = host_->CallsOf("Dialog").at(0);
+  const harness::HostCall dialog = host_->CallsOf("Dialog").at(0);
   EXPECT_EQ(dialog.Items.at(1).Selected, 1);    // AddToDisksMenu
   EXPECT_EQ(dialog.Items.at(2).Data, "4");      // DisksMenuDigit
   EXPECT_EQ(dialog.Items.at(6).Data, "");       // TapesDirectory
