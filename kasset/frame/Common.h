@@ -8,6 +8,15 @@
 
 #include "kasset/host/FARIntf.h"
 
+// The system's headers define OemToAnsi and AnsiToOem as macros (old aliases of its own
+// conversion calls); they would rename the routines below in any file that includes both.
+#ifdef OemToAnsi
+#undef OemToAnsi
+#endif
+#ifdef AnsiToOem
+#undef AnsiToOem
+#endif
+
 namespace kasset {
 
 // Runs the command line `command` + " " + `parameters` (the parameters quoted when they hold

@@ -1,4 +1,9 @@
 // Shared utilities: running a program behind the saved screen, texts, paths, the info panel.
+#ifdef _WIN32
+#include <windows.h>  // before the plugin's headers, which set aside two of its macros
+#endif
+
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +14,29 @@
 
 namespace frametest {
 namespace {
+
+// The code pages the plugin's users have: OEM 866 and ANSI 1251 (always so natively).
+bool RussianCodePages() {
+#ifdef _WIN32
+  return GetOEMCP() == 866 && GetACP() == 1251;
+#else
+  return true;
+#endif
+}
+
+bool SameFolder(const std::string& first, const std::string& second) {
+#ifdef _WIN32
+  // Folder identities are not always available (wine); the names are compared instead.
+  auto plain = [](std::string folder) {
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    for (char& c : folder) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return folder;
+  };
+  return plain(first) == plain(second);
+#else
+  return std::filesystem::equivalent(first, second);
+#endif
+}
 
 class CommonTest : public FrameTest {
  protected:
@@ -58,7 +86,8 @@ TEST_F(CommonTest, RunAndWaitGivesTheExitCodeAndPassesAQuotedParameter) {
 
   const std::vector<std::string> report = ProbeReport();
   ASSERT_EQ(report.size(), 4u);
-  EXPECT_TRUE(std::filesystem::equivalent(report[0], ProgramFolder())) << report[0];
+  EXPECT_TRUE(SameFolder(report[0], ProgramFolder()))
+      << report[0] << " is not " << ProgramFolder();
   EXPECT_EQ(report[1], "7");
   EXPECT_EQ(report[2], "-Y");
   EXPECT_EQ(report[3], request);
@@ -128,19 +157,17 @@ TEST(CommonTextTest, FileTitleUpper) {
       {"C:\\dir.x\\name", "NAME"},
       {".tdr", ""},
   };
-#ifndef _WIN32  // the native build's code pages are 866 and 1251; a Windows system has its own
-  cases.push_back({"C:\\\xAB\xA5\xAD\xE2\xA0 \xF1.tdr", "\x8B\x85\x8D\x92\x80 \xF0"});
-#endif
+  if (RussianCodePages())
+    cases.push_back({"C:\\\xAB\xA5\xAD\xE2\xA0 \xF1.tdr", "\x8B\x85\x8D\x92\x80 \xF0"});
   for (const Case& c : cases) EXPECT_EQ(kasset::FileTitleUpper(c.path), c.title) << c.path;
 }
 
-#ifndef _WIN32
 TEST(CommonTextTest, OemAndAnsiConversions) {
+  if (!RussianCodePages()) GTEST_SKIP() << "the system's code pages are not 866 and 1251";
   EXPECT_EQ(kasset::OemToAnsi("a\xA0\xE0"), "a\xE0\xF0");
   EXPECT_EQ(kasset::AnsiToOem("a\xE0\xF0"), "a\xA0\xE0");
   EXPECT_EQ(kasset::OemUpperCase("tape07 \xA0\xE0"), "TAPE07 \x80\x90");
 }
-#endif
 
 TEST(CommonTextTest, AddTrailingBackslashAndPreferNonEmpty) {
   for (const auto& [text, expected] : std::vector<std::pair<std::string, std::string>>{
