@@ -13,6 +13,11 @@
 
 #include "kasset/host/FARIntf.h"
 
+// The system header names an old routine AnsiUpper by a macro; ours keeps its own name.
+#ifdef AnsiUpper
+#undef AnsiUpper
+#endif
+
 namespace platform {
 
 // The names differ from the system's own (many of those are macros on Windows).

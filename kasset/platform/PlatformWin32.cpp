@@ -1,5 +1,7 @@
 // The Windows services of the plugin, called as the system offers them (ANSI forms).
 #include <windows.h>
+// The system header names an old routine AnsiUpper by a macro; ours keeps its own name.
+#undef AnsiUpper
 
 #include <cstddef>
 #include <cstring>

@@ -292,6 +292,8 @@ TEST(PlatformCodePages, CyrillicLettersRoundTrip) {
   EXPECT_EQ(platform::OemToAnsiText(oem + ascii), ansi + ascii);
   EXPECT_EQ(platform::AnsiToOemText(ansi + ascii), oem + ascii);
   EXPECT_EQ(platform::OemToAnsiText(""), "");
+  // Box-drawing lines have no ANSI counterpart: they become similar signs.
+  EXPECT_EQ(platform::OemToAnsiText("\xC4\xCD\xC5"), "-=+");
 }
 
 TEST(PlatformCodePages, AnsiUpperFollowsTheAnsiCaseRules) {
