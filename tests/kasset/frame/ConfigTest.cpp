@@ -341,6 +341,17 @@ TEST_F(ConfigTest, EscOrTheSecondButtonChangesAndWritesNothing) {
   }
 }
 
+#ifndef _WIN32  // natively the registry's file can be put where it cannot be written
+TEST_F(ConfigTest, AFailedWriteEndsTheSaveWithAnErrorAndKeepsTheNewSettings) {
+  SetEnvironment("KASSET_REGISTRY", (Temp() / "no such folder" / "registry").string());
+  kasset::LoadSettings();
+  Host().AnswerDialog({14, {{6, "D:\\TDR"}}, {{1, 0}}});
+  EXPECT_THROW(kasset::ShowConfiguration(0), kasset::RegistryError);
+  EXPECT_FALSE(Config().AddToDisksMenu);
+  EXPECT_EQ(Config().TapesDirectory, "D:\\TDR");
+}
+#endif
+
 TEST_F(ConfigTest, OtherIndexesShowNothing) {
   for (int index : {-1, 2, 7}) EXPECT_FALSE(kasset::ShowConfiguration(index)) << index;
   EXPECT_TRUE(Host().Calls().empty());
