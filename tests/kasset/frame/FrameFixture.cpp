@@ -1,6 +1,7 @@
 #include "tests/kasset/frame/FrameFixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -52,8 +53,13 @@ std::filesystem::path WriteTestLanguageFile(const std::filesystem::path& folder)
 }  // namespace
 
 void FrameTest::SetUp() {
+  // Unique across runs as well: under Windows the registry keys outlive the test program, and
+  // process numbers are reused.
   static int serial = 0;
-  const std::string run = std::to_string(ProcessId()) + "_" + std::to_string(++serial);
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const std::string run = std::to_string(ProcessId()) + "_" +
+                          std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) +
+                          "_" + std::to_string(++serial);
   temp_ = std::filesystem::temp_directory_path() / ("kasset-frame-" + run);
   std::filesystem::remove_all(temp_);
   std::filesystem::create_directories(temp_);
