@@ -17,15 +17,15 @@ namespace avt {
 
 namespace {
 
-// Digits of the magnitude of v, least significant first.
-std::string ReversedDigits(std::int64_t v) {
+// Writes the decimal digits of the magnitude of v so that they end at `end`; returns where
+// they begin.
+char* MagnitudeDigits(std::int64_t v, char* end) {
   std::uint64_t magnitude = v < 0 ? 0 - std::uint64_t(v) : std::uint64_t(v);
-  std::string digits;
   do {
-    digits += char('0' + magnitude % 10);
+    *--end = char('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  return digits;
+  return end;
 }
 
 std::array<unsigned char, 256> MakeUpperTable() {
@@ -74,11 +74,15 @@ std::string IntToStr(std::int64_t v) { return BigIntToStr(v, 0); }
 std::string ZeroPad(std::int64_t v, int width) {
   if (width <= 0) return {};
   const std::size_t n = std::min<std::size_t>(std::size_t(width), kMaxText);
-  const std::size_t digitCount = v < 0 ? n - 1 : n;
-  std::string digits = ReversedDigits(v);
-  digits.resize(digitCount, '0');  // keeps the lowest digits, fills with zeros
-  std::string result = v < 0 ? "-" : "";
-  result.append(digits.rbegin(), digits.rend());
+  std::string result(n, '0');
+  if (v < 0) result[0] = '-';
+  char buffer[24];
+  char* const end = buffer + sizeof buffer;
+  const char* digits = MagnitudeDigits(v, end);
+  // The lowest digits that fit behind the sign, right-aligned over the zeros.
+  const std::size_t room = v < 0 ? n - 1 : n;
+  const std::size_t count = std::min<std::size_t>(room, std::size_t(end - digits));
+  std::copy(end - count, end, result.end() - long(count));
   return result;
 }
 
@@ -92,11 +96,17 @@ std::string HexStr(std::uint32_t v, int digits) {
 }
 
 std::string BigIntToStr(std::int64_t v, int width) {
-  const std::string digits = ReversedDigits(v);
-  std::string number = v < 0 ? "-" : "";
-  number.append(digits.rbegin(), digits.rend());
-  if (width > 0 && number.size() < std::size_t(width)) number.insert(0, std::size_t(width) - number.size(), ' ');
-  return CutText(number);
+  char buffer[24];
+  char* const end = buffer + sizeof buffer;
+  char* begin = MagnitudeDigits(v, end);
+  if (v < 0) *--begin = '-';
+  const std::size_t length = std::size_t(end - begin);
+  if (width > 0 && length < std::size_t(width)) {
+    std::string number(std::min<std::size_t>(std::size_t(width), kMaxText) - std::min<std::size_t>(length, kMaxText), ' ');
+    number.append(begin, end);
+    return CutText(std::move(number));
+  }
+  return std::string(begin, end);
 }
 
 std::string ThousandSep(const std::string& number) {
@@ -149,10 +159,20 @@ std::string ReplaceAll(const std::string& find, const std::string& repl, const s
 }
 
 std::string DateStr(int year, int month, int day) {
-  return CutText(ZeroPad(day, 2) + "." + ZeroPad(month, 2) + "." + IntToStr(year));
+  std::string date = ZeroPad(day, 2);
+  date += '.';
+  date += ZeroPad(month, 2);
+  date += '.';
+  date += IntToStr(year);
+  return date;
 }
 
-std::string TimeStr(int hour, int minute) { return ZeroPad(hour, 2) + ":" + ZeroPad(minute, 2); }
+std::string TimeStr(int hour, int minute) {
+  std::string time = ZeroPad(hour, 2);
+  time += ':';
+  time += ZeroPad(minute, 2);
+  return time;
+}
 
 bool FileExists(const std::string& name) {
   if (name.empty()) return false;

@@ -15,7 +15,8 @@ namespace {
 // One listed entry. Names and descriptions live in the list's shared text buffer, so that a
 // folder of a million entries costs little more than its entries.
 struct DirItem {
-  std::uint64_t Size;   // a file's size, or the size of a folder's whole subtree
+  std::uint64_t Size;    // a file's size, or the size of a folder's whole subtree
+  std::uint64_t SortKey;  // the first 8 bytes of the upper-cased name, first byte highest
   std::uint32_t TextAt;  // name, then description, in DirItemList::Texts
   std::uint32_t Time;
   std::uint32_t Child;   // not 0: listed as a folder
@@ -38,6 +39,7 @@ class DirItemList {
       item.Time = e.Time;
       item.Child = e.Child();
       item.WalkIndex = std::uint32_t(items_.size());
+      item.SortKey = SortKeyOf(name);
       item.NameLength = std::uint8_t(name.size());
       item.DescriptionLength = std::uint8_t(description.size());
       texts_ += name;
@@ -65,11 +67,21 @@ class DirItemList {
   }
 
  private:
+  // Names hold no zero bytes, so the zeros that fill a short name's key sort it before
+  // longer names that it begins.
+  static std::uint64_t SortKeyOf(const std::string& name) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+      key = key << 8 | (i < name.size() ? avt::UpperCaseByte(static_cast<unsigned char>(name[i])) : 0);
+    return key;
+  }
+
   int CompareNames(const DirItem& a, const DirItem& b) const {
+    if (a.SortKey != b.SortKey) return a.SortKey < b.SortKey ? -1 : 1;
     const auto* x = reinterpret_cast<const unsigned char*>(texts_.data() + a.TextAt);
     const auto* y = reinterpret_cast<const unsigned char*>(texts_.data() + b.TextAt);
     const std::size_t common = std::min(a.NameLength, b.NameLength);
-    for (std::size_t i = 0; i < common; ++i) {
+    for (std::size_t i = 8; i < common; ++i) {
       const unsigned char ux = avt::UpperCaseByte(x[i]), uy = avt::UpperCaseByte(y[i]);
       if (ux != uy) return ux < uy ? -1 : 1;
     }
