@@ -21,7 +21,7 @@ std::string Number(std::int64_t v) { return avt::IntToStr(v); }
 }  // namespace
 
 std::string SizeText(std::uint64_t n, bool showDots) {
-  const std::string digits = avt::IntToStr(static_cast<std::int64_t>(n));
+  const std::string digits = std::to_string(n);  // the whole unsigned range, never negative
   return showDots ? avt::ThousandSep(digits) : digits;
 }
 
