@@ -10,6 +10,10 @@
 
 #include "tests/kasset/exports/ModuleFile.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 const char kExportList[] =
@@ -117,6 +121,29 @@ TEST(PluginLibrary, CarriesItsVersionRecord) {
   EXPECT_NE(description.find("FAR 1.5 and later"), std::string::npos) << description;
   for (const char* key : {"CompanyName", "LegalCopyright", "Comments"})
     EXPECT_FALSE(version.Strings[key].empty()) << key;
+}
+
+// The system's own reading of the record agrees: it is what the file's properties show.
+TEST(PluginLibrary, VersionRecordReadsTheSameThroughTheSystem) {
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeA(KASSET_PLUGIN_FILE, &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<char> record(size);
+  ASSERT_TRUE(GetFileVersionInfoA(KASSET_PLUGIN_FILE, 0, size, record.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(record.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010001u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010001u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  modulefile::PeVersion parsed = modulefile::ReadPeVersion(modulefile::ReadFile(KASSET_PLUGIN_FILE));
+  for (const char* key : {"FileDescription", "InternalName", "OriginalFilename", "ProductName"}) {
+    char* text = nullptr;
+    std::string query = std::string("\\StringFileInfo\\040904E4\\") + key;
+    ASSERT_TRUE(VerQueryValueA(record.data(), query.c_str(), reinterpret_cast<void**>(&text), &length)) << key;
+    EXPECT_EQ(std::string(text), parsed.Strings[key]) << key;
+  }
 }
 
 #endif
