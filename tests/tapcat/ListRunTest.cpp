@@ -185,6 +185,25 @@ TEST_F(TapcatRun, AreasAreNumberedInTheOrderFound) {
             std::string::npos);
 }
 
+TEST_F(TapcatRun, AreaNumbersShowTheirLastTwoDigits) {
+  PutAvt("TAPE7.Avt", Tape7());
+  std::vector<std::string> ini = {"STATISTICS no"};
+  for (int i = 0; i < 101; ++i) ini.push_back("AREA GAMES\\DOOM;Doom");
+  PutIni("TAPE7.Ini", ini);
+  const fixture::RunResult run = Run({"TAPE7"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_NE(run.Output.find(Lines({Oem("99 │ GAMES\\DOOM      │ Doom                          │ 00002 │ --- │     11,591"),
+                                   Oem("00 │ GAMES\\DOOM      │ Doom                          │ 00002 │ --- │     11,591"),
+                                   Oem("01 │ GAMES\\DOOM      │ Doom                          │ 00002 │ --- │     11,591"),
+                                   Border("┼"),
+                                   Oem("01 │                 │                               │ 00202 │ 000 │  1,170,746")})),
+            std::string::npos)
+      << run.Output;
+  const std::string list = Read("TAPE7.Txt");
+  EXPECT_NE(list.find(Oem("▓▓║  Area # 00  ║ Doom")), std::string::npos);
+  EXPECT_NE(list.find(Oem("▓▓║ Total : 101 areas, 202 files, 0 dirs")), std::string::npos);
+}
+
 TEST_F(TapcatRun, WorkTimeAcrossMidnight) {
   PutAvt("TAPE7.Avt", Tape7());
   PutIni("TAPE7.Ini", {"AREA MUSIC"});
