@@ -110,7 +110,11 @@ std::string BigIntToStr(std::int64_t v, int width) {
 }
 
 std::string ThousandSep(const std::string& number) {
-  if (!number.empty() && number[0] == '-') return CutText("-" + ThousandSep(number.substr(1)));
+  if (!number.empty() && number[0] == '-') {
+    std::string negative = "-";
+    negative += ThousandSep(number.substr(1));
+    return CutText(std::move(negative));
+  }
   const std::size_t length = number.size();
   if (length <= 3) return number;
   // Positions count from 1; point is the position of the first "." or length + 1.

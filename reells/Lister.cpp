@@ -96,7 +96,16 @@ void WriteItemLine(const DirItemList& list, const DirItem& item) {
   const std::string size = avt::ThousandSep(avt::IntToStr(std::int64_t(item.Size)));
   const auto time = avt::DecodeDosTime(item.Time);
   avt::Write(avt::FitRight(std::string(list.Name(item)), 20));
-  avt::Write(avt::FitLeft(item.Child != 0 ? "<" + size + ">" : size + " ", 15));
+  std::string sizeText;
+  if (item.Child != 0) {
+    sizeText = "<";
+    sizeText += size;
+    sizeText += ">";
+  } else {
+    sizeText = size;
+    sizeText += " ";
+  }
+  avt::Write(avt::FitLeft(sizeText, 15));
   avt::Write(" ");
   avt::Write(avt::DateStr(time.Year, time.Month, time.Day));
   avt::Write(" ");
@@ -136,7 +145,10 @@ std::vector<Subfolder> ListOneDir(const std::string& path, std::uint32_t offset,
       if (item.Child != 0) subfolders.push_back({avt::CutText(path + "\\" + std::string(list.Name(item))), item.Child});
   } else {
     avt::Write(avt::FitRight("Total :", 20));
-    avt::WriteLine(avt::FitLeft("<" + avt::ThousandSep(avt::BigIntToStr(std::int64_t(total), 0)) + ">", 15));
+    std::string totalText = "<";
+    totalText += avt::ThousandSep(avt::BigIntToStr(std::int64_t(total), 0));
+    totalText += ">";
+    avt::WriteLine(avt::FitLeft(totalText, 15));
   }
   return subfolders;
 }

@@ -135,8 +135,8 @@ TEST_F(AvtReader, WalkOrderIsTheChildrenOrderForEveryShape) {
   std::vector<AvtNode> root;
   std::vector<std::string> want;
   for (int i = 0; i < 37; ++i) {
-    root.push_back(File("F" + std::to_string(i), std::uint32_t(i)));
-    want.push_back("F" + std::to_string(i));
+    root.push_back(File(fixture::Join({"F", std::to_string(i)}), std::uint32_t(i)));
+    want.push_back(fixture::Join({"F", std::to_string(i)}));
   }
   for (auto shape : {fixture::TreeShape::Balanced, fixture::TreeShape::RightChain, fixture::TreeShape::LeftChain}) {
     Load(root, shape);
@@ -298,7 +298,7 @@ TEST_F(AvtReader, SharedLinksEndInBoundedTime) {
   // Forty entries whose Left and Right both point at the next one: 2^40 paths through them.
   fixture::AvtWriter w;
   std::vector<std::uint32_t> entries;
-  for (int i = 0; i < 40; ++i) entries.push_back(w.AddEntry("E" + std::to_string(i), false, 1));
+  for (int i = 0; i < 40; ++i) entries.push_back(w.AddEntry(fixture::Join({"E", std::to_string(i)}), false, 1));
   for (int i = 0; i + 1 < 40; ++i) w.SetLinks(entries[i], entries[i + 1], entries[i + 1]);
   w.SetRoot(entries[0]);
   Load(w.Bytes());

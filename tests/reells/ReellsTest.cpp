@@ -332,7 +332,7 @@ TEST_F(Reells, MillionEntryChainAndDeepNesting) {
   fixture::AvtWriter chain;
   std::uint32_t previous = 0;
   for (int i = 0; i < 1000000; ++i) {
-    const auto e = chain.AddEntry("F" + std::to_string(999999 - i), false, 2);
+    const auto e = chain.AddEntry(fixture::Join({"F", std::to_string(999999 - i)}), false, 2);
     if (previous == 0) chain.SetRoot(e);
     else chain.SetLinks(previous, 0, e);
     previous = e;

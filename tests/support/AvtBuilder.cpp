@@ -181,6 +181,12 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string joined;
+  for (std::string_view part : parts) joined += part;
+  return joined;
+}
+
 void PutU32(std::vector<std::uint8_t>& bytes, std::uint32_t at, std::uint32_t value) {
   if (std::size_t(at) + 4 > bytes.size()) throw std::out_of_range("PutU32 past the end of the image");
   for (int i = 0; i < 4; ++i) bytes[at + i] = std::uint8_t(value >> (8 * i));
@@ -192,8 +198,7 @@ std::uint32_t GetU32(const std::vector<std::uint8_t>& bytes, std::uint32_t at) {
          std::uint32_t(bytes[at + 3]) << 24;
 }
 
-AvtWriter::AvtWriter(const AvtTape& tape) {
-  Append(bytes_, kHeaderSize + kTapeRecordSize);
+AvtWriter::AvtWriter(const AvtTape& tape) : bytes_(kHeaderSize + kTapeRecordSize, 0) {
   const char signature[4] = {'A', 'V', 'T', 'P'};
   std::copy_n(signature, 4, bytes_.begin());
   PutU32(bytes_, 0x04, static_cast<std::uint32_t>(tape.Version));

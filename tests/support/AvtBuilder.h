@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fixture {
@@ -52,6 +54,10 @@ struct AvtLayout {
 AvtLayout LayOutAvt(const AvtTape& tape, TreeShape shape = TreeShape::Balanced);
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// The parts one after the other. (Joining a literal and a temporary text with "+" draws false
+// -Wrestrict alarms from GCC 12 in optimised builds.)
+std::string Join(std::initializer_list<std::string_view> parts);
 
 // ---- Record-level writing, for images no tree description gives --------------------------
 

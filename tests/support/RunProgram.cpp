@@ -207,7 +207,7 @@ TempFolder::TempFolder() {
   const auto base = std::filesystem::temp_directory_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
     const auto candidate =
-        base / ("tape-test-" + std::to_string(random()) + "-" + std::to_string(counter.fetch_add(1)));
+        base / (std::string("tape-test-").append(std::to_string(random())).append("-").append(std::to_string(counter.fetch_add(1))));
     std::error_code error;
     if (std::filesystem::create_directory(candidate, error)) {
       path_ = candidate.string();

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds the programs and runs them on the example tape catalogue
+# examples/TAPE07.AVT. The programs write code page 866 with CR LF line ends, as on the tapes'
+# home systems; on a terminal the output is shown converted to UTF-8.
+set -euo pipefail
+
+# shellcheck source=setup.sh
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+TAPE_JOBS=${TAPE_JOBS:-$(nproc)}
+TAPE_DEMO_BUILD=${TAPE_BUILD_ROOT:-$TAPE_ROOT/build}/demo
+
+# Shows a program's output: converted for a terminal, the bytes as they are otherwise.
+tape_show() {
+  if [ -t 1 ]; then
+    iconv -f CP866 -t UTF-8 | tr -d '\r'
+  else
+    cat
+  fi
+}
+
+# ---- stage: build ------------------------------------------------------------------------
+demo_build() {
+  setup_native
+  cmake -S "$TAPE_ROOT" -B "$TAPE_DEMO_BUILD" -DCMAKE_BUILD_TYPE=Release -DTAPE_BUILD_TESTS=OFF -DTAPE_BUILD_BENCH=OFF
+  cmake --build "$TAPE_DEMO_BUILD" -j "$TAPE_JOBS" --target reells
+}
+
+# ---- stage: REELLS lists the example catalogue recursively -------------------------------
+demo_reells() {
+  (cd "$TAPE_ROOT/examples" && "$TAPE_DEMO_BUILD/bin/reells" TAPE07.AVT /R) | tape_show
+}
+
+# Stages in the order they run; a new stage is a function above and a name here.
+TAPE_DEMO_STAGES=(build reells)
+
+for stage in "${TAPE_DEMO_STAGES[@]}"; do
+  "demo_$stage"
+done

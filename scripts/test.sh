@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Sets the machine up and runs every test of the project: each stage builds the whole project
+# in its own folder below build/ and runs its complete ctest suite. Exits non-zero when any
+# stage fails; every stage runs even after one has failed.
+#
+#   scripts/test.sh              all stages
+#   scripts/test.sh release      only the named stages
+set -euo pipefail
+
+# shellcheck source=setup.sh
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+TAPE_JOBS=${TAPE_JOBS:-$(nproc)}
+TAPE_BUILD_ROOT=${TAPE_BUILD_ROOT:-$TAPE_ROOT/build}
+
+# Configures, builds and tests one build folder: name, then the cmake options.
+tape_build_and_test() {
+  local name=$1
+  shift
+  local folder=$TAPE_BUILD_ROOT/$name
+  echo "==== $name: configure" && cmake -S "$TAPE_ROOT" -B "$folder" "$@" || return 1
+  echo "==== $name: build" && cmake --build "$folder" -j "$TAPE_JOBS" || return 1
+  echo "==== $name: test" && ctest --test-dir "$folder" --output-on-failure -j "$TAPE_JOBS" || return 1
+}
+
+# ---- stage: plain Release build ----------------------------------------------------------
+stage_release() {
+  setup_native || return 1
+  tape_build_and_test release -DCMAKE_BUILD_TYPE=Release
+}
+
+# ---- stage: AddressSanitizer and UndefinedBehaviorSanitizer ------------------------------
+stage_sanitize() {
+  setup_native || return 1
+  tape_build_and_test sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPE_SANITIZE=ON
+}
+
+# Stages in the order they run; a new stage is a function above and a name here.
+TAPE_TEST_STAGES=(release sanitize)
+
+main() {
+  local stages=("$@")
+  [ ${#stages[@]} -eq 0 ] && stages=("${TAPE_TEST_STAGES[@]}")
+  local stage failed=()
+  for stage in "${stages[@]}"; do
+    if ! "stage_$stage"; then
+      failed+=("$stage")
+    fi
+  done
+  if [ ${#failed[@]} -ne 0 ]; then
+    echo "==== FAILED stages: ${failed[*]}" >&2
+    return 1
+  fi
+  echo "==== all stages passed: ${stages[*]}"
+}
+
+main "$@"
