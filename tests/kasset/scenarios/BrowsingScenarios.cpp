@@ -18,6 +18,13 @@ std::vector<std::string> Names(const std::vector<SeenItem>& items) {
   return names;
 }
 
+// A panel title: the text with one space on each side.
+std::string Spaced(const std::string& text) {
+  std::string spaced(1, ' ');
+  spaced.append(text).push_back(' ');
+  return spaced;
+}
+
 const SeenItem* Find(const std::vector<SeenItem>& items, const std::string& name) {
   for (const SeenItem& item : items)
     if (item.Name == name) return &item;
@@ -61,7 +68,7 @@ TEST_F(Browsing, TheTapeListShowsEveryTdrFileAsAFolderWithItsAccessDescription) 
   EXPECT_EQ(info.StructSize, 64);
   EXPECT_EQ(info.Flags, 0x60Fu);
   EXPECT_EQ(info.CurDir, std::optional<std::string>(""));
-  EXPECT_EQ(info.PanelTitle, " " + Msg(5) + " ");
+  EXPECT_EQ(info.PanelTitle, Spaced(Msg(5)));
   EXPECT_FALSE(info.HostFile.has_value() && !info.HostFile->empty());
   EXPECT_TRUE(info.InfoLines.empty());
   EXPECT_EQ(info.ShiftF3, Msg(24));
@@ -148,11 +155,17 @@ TEST_F(Browsing, EveryPathFormEntersTapesAndFolders) {
       {"TAPE07\\NOSUCH", 0, "TAPE07\\DOCS\\OLD"},
       {"E:\\", -1, ""},
       {"TAPE07\\DOCS\\OLD", -1, "TAPE07\\DOCS\\OLD"},
+      {"\\TAPE08\\DOCS", -1, "TAPE08\\DOCS"},         // a leading "\\": from the top
+      {"TAPE07\\DOCS\\", -1, "TAPE07\\DOCS"},         // a final "\\" names the same folder
+      {"TAPE08\\NOSUCH", 0, "TAPE07\\DOCS"},            // another tape, a folder it lacks
   };
   for (const Step& step : steps) {
     EXPECT_EQ(Enter(panel, step.Dir), step.Result) << "SetDirectory(" << step.Dir << ")";
     EXPECT_EQ(CurDirOf(panel), step.CurDir) << "after SetDirectory(" << step.Dir << ")";
   }
+  // A failed entry into another tape leaves the panel on the tape and folder it showed.
+  EXPECT_EQ(Names(List(panel)), (std::vector<std::string>{"OLD", "MANUAL.DOC", "AVD12345.LOG"}));
+  EXPECT_EQ(PanelInfoOf(panel).HostFile, tapes_ + "\\TAPE07.TDR");
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -186,7 +199,7 @@ TEST_F(Browsing, TapeModeListsFoldersFilesDescriptionsAndTheTapesFigures) {
   EXPECT_EQ(info.HostFile, tapes_ + "\\TAPE07.TDR");
   EXPECT_EQ(info.CurDir, std::optional<std::string>("TAPE07\\DOCS"));
   EXPECT_EQ(info.Format, Fill(Msg(26), {"TAPE07"}));
-  EXPECT_EQ(info.PanelTitle, Fill(" " + Msg(25) + " ", {"TAPE07", "\\DOCS"}));
+  EXPECT_EQ(info.PanelTitle, Fill(Spaced(Msg(25)), {"TAPE07", "\\DOCS"}));
   EXPECT_EQ(info.F2, Msg(22));
   EXPECT_EQ(info.ShiftF2, Msg(23));
   EXPECT_EQ(info.ShiftF3, Msg(24));
@@ -207,7 +220,7 @@ TEST_F(Browsing, TapeModeListsFoldersFilesDescriptionsAndTheTapesFigures) {
   }
 
   ASSERT_EQ(Enter(panel, ".."), -1);
-  EXPECT_EQ(PanelInfoOf(panel).PanelTitle, Fill(" " + Msg(25) + " ", {"TAPE07", ""}));
+  EXPECT_EQ(PanelInfoOf(panel).PanelTitle, Fill(Spaced(Msg(25)), {"TAPE07", ""}));
 }
 
 class DirectMode : public PluginScenario, public ::testing::WithParamInterface<const char*> {};
@@ -304,7 +317,7 @@ TEST_F(Browsing, AnErrorInsideAnEntryPointIsShownAndReturnsTheFailureValue) {
 
   for (int attempt = 0; attempt < 2; ++attempt) {  // a failed tape is tried again on the next entry
     Host().ClearCalls();
-    EXPECT_EQ(Enter(panel, "BROKEN"), 0);
+    EXPECT_EQ(Enter(panel, "\\BROKEN"), 0);
     auto boxes = Messages();
     ASSERT_EQ(boxes.size(), 1u) << "attempt " << attempt;
     EXPECT_EQ(boxes[0].HelpTopic, "Exception");
@@ -317,6 +330,7 @@ TEST_F(Browsing, AnErrorInsideAnEntryPointIsShownAndReturnsTheFailureValue) {
     EXPECT_NE(text.find("BROKEN"), std::string::npos) << "the box names the file:\n" << text;
   }
   // The panel goes on working where it was.
+  EXPECT_EQ(CurDirOf(panel), "TAPE07");
   EXPECT_EQ(Names(List(panel)), (std::vector<std::string>{"DOCS", "PROGS", "README.TXT", "NOTES"}));
 
   Host().ClearCalls();

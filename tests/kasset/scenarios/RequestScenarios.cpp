@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "kasset/platform/Platform.h"
 #include "tests/kasset/scenarios/ScenarioFixture.h"
@@ -290,6 +291,7 @@ TEST_F(Requests, ShiftF2CancelsEveryRequestOfTheTapeAfterAsking) {
   Start();
   FarHandle panel = OpenFromMenu();
   ASSERT_EQ(Enter(panel, "TAPE07"), -1);
+  Host().ClearCalls();
   EXPECT_EQ(Key(panel, KEY_F2, PKF_SHIFT), -1);
   EXPECT_EQ(Key(panel, KEY_F2, 0), -1);
   EXPECT_TRUE(Host().Calls().empty()) << "nothing pending: nothing shown";
@@ -314,6 +316,62 @@ TEST_F(Requests, ShiftF2CancelsEveryRequestOfTheTapeAfterAsking) {
   EXPECT_EQ(Names(List(panel)), (std::vector<std::string>{"OLD", "MANUAL.DOC", "AVD12345.LOG"}));
   EXPECT_TRUE(VirtualItems(panel, WithBackslash(dest_)).empty());
   EXPECT_FALSE(StillPending(panel));
+}
+
+// A name or folder that would break a request line (a control byte starts another line that
+// Arvid carries out; "|" starts another field) is refused when the request is made.
+TEST_F(Requests, RequestsThatWouldBreakTheirLineAreRefusedAndNeverWritten) {
+  WriteTape(tapes_, "HOSTILE.TDR", Tape::Hostile);
+  Setting("AVComStr", ArvidCommand(0));
+  Start();
+  FarHandle panel = OpenFromMenu();
+  ASSERT_EQ(Enter(panel, "HOSTILE"), -1);
+  struct Case {
+    const char* Label;
+    std::string Offending;
+    std::function<int()> Attempt;
+  };
+  const std::string injected = dest_ + "\r\nDISMOUNT";
+  std::vector<Case> cases = {
+      {"name with CR", "EVIL\rX.TXT",
+       [&] {
+         HostItems items = ListedItems(panel, {"GOOD.TXT", "EVIL\rX.TXT"});
+         return CopyOut(panel, items, dest_, dest_);
+       }},
+      {"name with |", "PIPE|X.TXT",
+       [&] {
+         HostItems items = ListedItems(panel, {"PIPE|X.TXT"});
+         return CopyOut(panel, items, dest_, dest_);
+       }},
+      {"typed destination with CR LF", WithBackslash(injected),
+       [&] {
+         HostItems items = ListedItems(panel, {"GOOD.TXT"});
+         return CopyOut(panel, items, dest_, injected);
+       }},
+      {"typed folder name with |", "A|B",
+       [&] {
+         char name[260] = "";
+         harness::DialogAnswer answer;
+         answer.ClosedBy = 4;
+         answer.Typed[2] = "a|b";
+         Host().AnswerDialog(answer);
+         return Api().MakeDirectory(panel, name, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    Host().ClearCalls();
+    EXPECT_EQ(c.Attempt(), 0) << c.Label;
+    auto boxes = Messages();
+    ASSERT_EQ(boxes.size(), 1u) << c.Label;
+    EXPECT_EQ(boxes[0].Flags, 1u) << c.Label;
+    ASSERT_GE(boxes[0].Lines.size(), 3u) << c.Label;
+    EXPECT_EQ(boxes[0].Lines[1], Msg(202)) << c.Label;
+    EXPECT_EQ(boxes[0].Lines[2], c.Offending) << c.Label;
+  }
+  EXPECT_TRUE(VirtualItems(panel, WithBackslash(dest_)).empty()) << "not even the sound GOOD.TXT";
+  EXPECT_EQ(List(panel).size(), 3u);
+  EXPECT_FALSE(StillPending(panel));
+  EXPECT_TRUE(ArvidLog().empty());
 }
 
 // ---- Placing with Arvid on this machine ----------------------------------------------------

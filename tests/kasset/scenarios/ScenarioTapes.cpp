@@ -66,6 +66,12 @@ TdrTape Direct() {
   return tape;
 }
 
+TdrTape Hostile() {
+  TdrTape tape;
+  tape.Root.Files = {File("EVIL\rX.TXT", 1), File("PIPE|X.TXT", 2), File("GOOD.TXT", 3)};
+  return tape;
+}
+
 }  // namespace
 
 std::string WriteTape(const std::string& tapesFolder, const std::string& fileName, Tape tape) {
@@ -78,6 +84,7 @@ std::string WriteTape(const std::string& tapesFolder, const std::string& fileNam
       description = Direct();
       readOnly = false;
       break;
+    case Tape::Hostile: description = Hostile(); break;
     case Tape::Damaged:
       description = Tape08();
       description.Damage.CutTo = 150;  // the file table runs past the end of the file

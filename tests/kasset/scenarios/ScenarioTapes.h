@@ -13,6 +13,8 @@
 //     RUN.EXE    (large: the tape's used space comes to exactly 3600 MB)
 // TAPE08 (tape mode): A.TXT; DOCS\B.TXT.
 // DIRECT (direct mode, writable file): DOCS\README.TXT "Direct readme".
+// HOSTILE (tape mode): files whose names hold a CR and a "|", as a damaged or forged
+// catalogue could carry them: "EVIL<CR>X.TXT", "PIPE|X.TXT", and the sound GOOD.TXT.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +24,7 @@
 
 namespace scenario {
 
-enum class Tape { Tape07, Tape08, Direct, Damaged };
+enum class Tape { Tape07, Tape08, Direct, Hostile, Damaged };
 
 // Writes the tape's TDR file under the file name given (the tape name comes from it) and
 // sets the read-only attribute for the tapes shown in tape mode. The damaged tape has a
