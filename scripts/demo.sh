@@ -23,7 +23,7 @@ tape_show() {
 demo_build() {
   setup_native
   cmake -S "$TAPE_ROOT" -B "$TAPE_DEMO_BUILD" -DCMAKE_BUILD_TYPE=Release -DTAPE_BUILD_TESTS=OFF -DTAPE_BUILD_BENCH=OFF
-  cmake --build "$TAPE_DEMO_BUILD" -j "$TAPE_JOBS" --target reells
+  cmake --build "$TAPE_DEMO_BUILD" -j "$TAPE_JOBS" --target reells tapcat
 }
 
 # ---- stage: REELLS lists the example catalogue recursively -------------------------------
@@ -31,8 +31,19 @@ demo_reells() {
   (cd "$TAPE_ROOT/examples" && "$TAPE_DEMO_BUILD/bin/reells" TAPE07.AVT /R) | tape_show
 }
 
+# ---- stage: TAPCAT writes the printable list of the example configuration and shows it ----
+# It runs on a copy of the example files, so the list file lands in the build folder.
+demo_tapcat() {
+  local work="$TAPE_DEMO_BUILD/tapcat-example"
+  mkdir -p "$work"
+  cp "$TAPE_ROOT"/examples/TAPE07.AVT "$TAPE_ROOT"/examples/TAPE07.INI "$TAPE_ROOT"/examples/TAPE07.TIT "$work"/
+  (cd "$work" && "$TAPE_DEMO_BUILD/bin/tapcat" TAPE07) | tape_show
+  echo "---- the list file $work/TAPE07.Txt ----"
+  tape_show <"$work/TAPE07.Txt"
+}
+
 # Stages in the order they run; a new stage is a function above and a name here.
-TAPE_DEMO_STAGES=(build reells)
+TAPE_DEMO_STAGES=(build reells tapcat)
 
 for stage in "${TAPE_DEMO_STAGES[@]}"; do
   "demo_$stage"
