@@ -7,6 +7,7 @@
 
 namespace avt {
 
+#ifndef _WIN32
 namespace {
 
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
@@ -26,6 +27,7 @@ bool Exists(const std::string& path) {
 }
 
 }  // namespace
+#endif
 
 std::string ResolveFileCase(const std::string& name) {
 #ifdef _WIN32

@@ -68,14 +68,17 @@ std::string EnvironmentBlock(const std::vector<std::pair<std::string, std::strin
     FreeEnvironmentStringsA(block);
   }
   for (const auto& [name, value] : env) {
-    const std::string prefix = name + "=";
+    const std::string prefix = name + '=';
     std::erase_if(entries, [&](const std::string& e) {
       return e.size() >= prefix.size() && _strnicmp(e.c_str(), prefix.c_str(), prefix.size()) == 0;
     });
     entries.push_back(prefix + value);
   }
   std::string result;
-  for (const auto& e : entries) result += e + '\0';
+  for (const auto& e : entries) {
+    result += e;
+    result += '\0';
+  }
   result += '\0';
   return result;
 }
@@ -113,7 +116,10 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                                  OPEN_EXISTING, 0, nullptr);
 
   std::string commandLine = QuoteArgument(program);
-  for (const auto& arg : args) commandLine += " " + QuoteArgument(arg);
+  for (const auto& arg : args) {
+    commandLine += ' ';
+    commandLine += QuoteArgument(arg);
+  }
   std::string environment = EnvironmentBlock(env);
 
   STARTUPINFOA startup{};
