@@ -54,7 +54,7 @@ void TRootLevel::GetOpenPluginInfo(OpenPluginInfo& info) {
   info.StructSize = kOpenPluginInfoSize;
   info.Flags = kRootFlags;
   shownCurDir_ = plugin_.CurDir;
-  shownTitle_ = " " + GetMsg(MPluginName) + " ";
+  shownTitle_ = ' ' + GetMsg(MPluginName) + ' ';
   info.CurDir = shownCurDir_.c_str();
   info.Format = "";
   info.PanelTitle = shownTitle_.c_str();

@@ -65,13 +65,16 @@ fixture::TdrFolderSpec TapeFolder(const std::string& name,
 fixture::TdrTape SampleTape();
 
 class LevelTest : public ::testing::Test {
+ public:
+  // A path inside the test's folder in the system's form.
+  std::string NativePath(const std::string& relative) const { return scratch_.File(relative); }
+
  protected:
   void SetUp() override;
   void TearDown() override;
 
   // A path inside the test's folder in the plugin's form ("\" between components).
   std::string PluginPath(const std::string& relative = "") const;
-  std::string NativePath(const std::string& relative) const { return scratch_.File(relative); }
   // Writes tapes\<name> from the description; read-only makes it a tape-mode tape.
   std::string WriteTape(const std::string& fileName, const fixture::TdrTape& tape,
                         bool readOnly = true);

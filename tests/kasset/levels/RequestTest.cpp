@@ -402,6 +402,20 @@ TEST_F(RemoteRequests, AMissingRequestFolderIsTestedAgainOrLeadsToTheSettings) {
   EXPECT_EQ(tape_->PendingCount(), 3) << "the requests stay pending";
 }
 
+// The simulated Arvid program ending with the exit code, its log kept in the tapes folder.
+std::string ArvidCommand(const LevelTest& test, int exitCode) {
+  const std::string program = fixture::ProgramBeside("arvidsim");
+#ifdef _WIN32
+  // The command runs in the folder that ends its text at the last "\" or ":", parameters
+  // included, so the program lies in the tapes folder and logs into the folder it runs in.
+  const std::string copy = test.NativePath("tapes/arvidsim.exe");
+  if (!std::filesystem::exists(copy)) std::filesystem::copy_file(program, copy);
+  return copy + " -E" + std::to_string(exitCode);
+#else
+  return program + " -T" + test.NativePath("tapes") + " -E" + std::to_string(exitCode);
+#endif
+}
+
 struct ArvidCase {
   const char* Label;
   int ExitCode;  // -1: a program that does not exist
@@ -415,11 +429,8 @@ class ArvidOutcome : public Requests, public ::testing::WithParamInterface<Arvid
 
 TEST_P(ArvidOutcome, ChosenByTheExitCode) {
   const ArvidCase& c = GetParam();
-  std::string program = fixture::ProgramBeside("arvidsim");
-  if (program.find(' ') != std::string::npos) program = "\"" + program + "\"";
   const std::string command =
-      c.ExitCode < 0 ? PluginPath("no-such-arvid") + " -Y"
-                     : program + " -T" + NativePath("tapes") + " -E" + std::to_string(c.ExitCode);
+      c.ExitCode < 0 ? PluginPath("no-such-arvid") + " -Y" : ArvidCommand(*this, c.ExitCode);
   kasset::Config().AVComStr = command;
   RecordThree();
   Host().AnswerMenu(1);
@@ -458,18 +469,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ArvidCase>& info) { return std::string(info.param.Label); });
 
 TEST_F(Requests, TryingAgainRunsArvidAgainOnTheSameRequestFile) {
-  kasset::Config().AVComStr =
-      fixture::ProgramBeside("arvidsim") + " -T" + NativePath("tapes") + " -E3";
+  kasset::Config().AVComStr = ArvidCommand(*this, 3);
   RecordThree();
   Host().AnswerMenu(0);
   Host().AnswerMessage(0);  // try again
   Host().AnswerMessage(1);  // give up
   EXPECT_TRUE(tape_->ProcessKey(KEY_F2, 0));
   const std::string log = fixture::ReadText(NativePath("tapes/AVCOMSTR.LOG"));
-  std::size_t runs = 0;
+  std::vector<std::string> runs;
   for (std::size_t at = log.find("RUN "); at != std::string::npos; at = log.find("RUN ", at + 1))
-    ++runs;
-  EXPECT_EQ(runs, 2u) << log;
+    runs.push_back(log.substr(at, log.find('\r', at) - at));
+  ASSERT_EQ(runs.size(), 2u) << log;
+  EXPECT_EQ(runs[0], runs[1]);
   EXPECT_EQ(tape_->PendingCount(), 3);
   EXPECT_TRUE(std::filesystem::is_empty(NativePath("temp")));
 }
