@@ -60,9 +60,8 @@ class AvtImage {
   bool failed_ = false;
 };
 
-// Offsets of the entries on the path of the walks in progress. Walks nest (a folder's size is
-// computed while its parent folder is walked), and a nested walk sees the outer path as its own:
-// in a file without cycles no walk ever reaches an entry of another walk's path.
+// Offsets of the entries on the path of one walk in progress: the entries whose trees the walk
+// is inside. A link to one of them would go round for ever.
 class PathMarks {
  public:
   explicit PathMarks(std::uint64_t imageSize)
@@ -82,13 +81,16 @@ class PathMarks {
 };
 
 struct AvtFile {
-  AvtFile(std::unique_ptr<std::uint8_t[]> bytes, std::uint64_t size) : Image(std::move(bytes), size), Path(size) {}
+  AvtFile(std::unique_ptr<std::uint8_t[]> bytes, std::uint64_t size) : Image(std::move(bytes), size) {}
 
   AvtImage Image;
   AvtHeader Header;
   AvtTapeRecord Tape;
-  PathMarks Path;
   std::unordered_map<std::uint32_t, std::uint64_t> DirSizes;
+  // Walks nest (a folder's size is computed while its parent folder is walked); each open walk
+  // has its own marks, kept for reuse and left clear when the walk ends.
+  std::vector<std::unique_ptr<PathMarks>> PathPool;
+  std::size_t WalksOpen = 0;
 };
 
 std::unique_ptr<AvtFile> g_file;
@@ -100,9 +102,27 @@ AvtFile& File() {
   return *g_file;
 }
 
-// In a file where no entry is reached twice, one walk reads fewer entries than the image has
-// bytes; a walk that gets this far is going round shared links and is stopped.
-std::uint64_t VisitLimit() { return File().Image.Size() + 1; }
+// The path marks of one walk, for as long as the walk runs.
+class WalkPath {
+ public:
+  WalkPath() : file_(File()) {
+    if (file_.WalksOpen == file_.PathPool.size()) file_.PathPool.push_back(std::make_unique<PathMarks>(file_.Image.Size()));
+    marks_ = file_.PathPool[file_.WalksOpen++].get();
+  }
+  ~WalkPath() { --file_.WalksOpen; }
+  WalkPath(const WalkPath&) = delete;
+  WalkPath& operator=(const WalkPath&) = delete;
+
+  PathMarks& Marks() { return *marks_; }
+
+ private:
+  AvtFile& file_;
+  PathMarks* marks_;
+};
+
+// In a file where no entry is reached twice, one walk reads no more entries than the file holds
+// side by side; a walk that gets further is going round shared links and is stopped there.
+std::uint64_t VisitLimit() { return File().Image.Size() / kAvtEntrySize + 1; }
 
 [[noreturn]] void Fail(const std::string& message, int code) {
   WriteLine(message);
@@ -133,8 +153,8 @@ std::string InlineName(const AvtEntry& e, std::size_t room) {
 template <typename Visit>
 void Walk(std::uint32_t offset, Visit&& visit) {
   if (offset == 0) return;
-  AvtFile& file = File();
-  if (file.Path.Has(offset)) return;
+  WalkPath walkPath;
+  PathMarks& path = walkPath.Marks();
   struct Step {
     std::uint32_t Offset;
     bool Leave;  // the entry's trees are done: it leaves the path
@@ -148,7 +168,7 @@ void Walk(std::uint32_t offset, Visit&& visit) {
       for (const Step& s : Steps)
         if (s.Leave) Path.Clear(s.Offset);
     }
-  } unmark{steps, file.Path};
+  } unmark{steps, path};
 
   std::uint64_t visits = 0;
   const std::uint64_t limit = VisitLimit();
@@ -156,13 +176,13 @@ void Walk(std::uint32_t offset, Visit&& visit) {
     const Step step = steps.back();
     steps.pop_back();
     if (step.Leave) {
-      file.Path.Clear(step.Offset);
+      path.Clear(step.Offset);
       continue;
     }
-    if (file.Path.Has(step.Offset)) continue;  // a link back into the path
+    if (path.Has(step.Offset)) continue;  // a link back into the path
     if (++visits > limit) return;
     const AvtEntry e = ReadEntry(step.Offset);
-    file.Path.Set(step.Offset);
+    path.Set(step.Offset);
     steps.push_back({step.Offset, true});
     if (!visit(e)) return;
     if (e.Right != 0) steps.push_back({e.Right, false});
@@ -307,7 +327,6 @@ std::uint64_t DirSize(std::uint32_t offset) {
   AvtFile& file = File();
   // After a failed read everything reads as zeros: a zero entry with no links.
   if (file.Image.Failed()) return 0;
-  if (file.Path.Has(offset)) return 0;
   if (const auto known = file.DirSizes.find(offset); known != file.DirSizes.end()) return known->second;
 
   // Reads in the order of the plain recursion: the entry, its Child's trees, its Left tree,
@@ -319,6 +338,8 @@ std::uint64_t DirSize(std::uint32_t offset) {
     std::uint64_t StartTotal;  // Record: the total when the tree was entered
   };
   std::vector<Step> steps{{Kind::Record, offset, 0}, {Kind::Enter, offset, 0}};
+  WalkPath walkPath;
+  PathMarks& path = walkPath.Marks();
   struct Unmark {
     std::vector<Step>& Steps;
     PathMarks& Path;
@@ -326,7 +347,7 @@ std::uint64_t DirSize(std::uint32_t offset) {
       for (const Step& s : Steps)
         if (s.What == Kind::Leave) Path.Clear(s.Offset);
     }
-  } unmark{steps, file.Path};
+  } unmark{steps, path};
 
   std::uint64_t total = 0;
   std::uint64_t reads = 0;
@@ -336,7 +357,7 @@ std::uint64_t DirSize(std::uint32_t offset) {
     steps.pop_back();
     switch (step.What) {
       case Kind::Leave:
-        file.Path.Clear(step.Offset);
+        path.Clear(step.Offset);
         continue;
       case Kind::Record:
         file.DirSizes.emplace(step.Offset, total - step.StartTotal);
@@ -344,7 +365,7 @@ std::uint64_t DirSize(std::uint32_t offset) {
       case Kind::Enter:
         break;
     }
-    if (file.Path.Has(step.Offset)) continue;  // a link back into the path
+    if (path.Has(step.Offset)) continue;  // a link back into the path
     if (++reads > limit) {
       // Going round shared links: the sums so far stand for the trees still open.
       for (const Step& s : steps)
@@ -352,13 +373,13 @@ std::uint64_t DirSize(std::uint32_t offset) {
       break;
     }
     const AvtEntry e = ReadEntry(step.Offset);
-    file.Path.Set(step.Offset);
+    path.Set(step.Offset);
     steps.push_back({Kind::Leave, step.Offset, 0});
     if (e.Right != 0) steps.push_back({Kind::Enter, e.Right, 0});
     if (e.Left != 0) steps.push_back({Kind::Enter, e.Left, 0});
     if (!e.IsDir()) {
       total += e.Size();
-    } else if (const std::uint32_t child = e.Child(); child != 0 && !file.Path.Has(child)) {
+    } else if (const std::uint32_t child = e.Child(); child != 0 && !path.Has(child)) {
       if (const auto known = file.DirSizes.find(child); known != file.DirSizes.end() && !file.Image.Failed()) {
         total += known->second;
       } else if (!file.Image.Failed()) {

@@ -4,7 +4,9 @@
 // more counts as past the end) gives zeros and leaves the image failed, and every later read
 // of the run gives zeros too. A zero entry is a file with an empty name, size 0, time 0 and no
 // links, so walks end soon after a bad offset. Walks are iterative and never follow a link
-// back to an entry on the path being walked, so cyclic files end too.
+// back to an entry on the path being walked, so cyclic files end too; a walk that reads more
+// entries than the file can hold side by side (links shared by many entries) stops there.
+// Walks may nest: a walk started from a visit has a path of its own.
 #pragma once
 
 #include <cstdint>

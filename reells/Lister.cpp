@@ -181,9 +181,9 @@ void ListDir(const std::string& path, std::uint32_t offset, const ListOptions& o
     std::vector<Subfolder> Subfolders;
     std::size_t Next = 0;
   };
-  // In a file where no entry is reached twice, a whole listing holds fewer items than the image
-  // has bytes; past that the listing is going round shared links and ends.
-  const std::uint64_t itemLimit = avt::ImageSize() + 1;
+  // In a file where no entry is reached twice, a whole listing holds no more items than the file
+  // holds entries side by side; past that the listing is going round shared links and ends.
+  const std::uint64_t itemLimit = avt::ImageSize() / avt::kAvtEntrySize + 1;
   std::uint64_t itemsListed = 0;
   std::unordered_set<std::uint32_t> onPath{offset};
   std::vector<Level> levels;

@@ -146,6 +146,18 @@ TEST_F(AvtReader, WalkOrderIsTheChildrenOrderForEveryShape) {
   }
 }
 
+TEST_F(AvtReader, WalksNestIndependently) {
+  Load({File("A", 1), File("B", 2), File("C", 3)});
+  const std::uint32_t root = avt::Header().RootOffset;
+  std::vector<std::string> inner;
+  avt::WalkTree(root, [&](const avt::AvtEntry&) {
+    const auto names = WalkNames(root);
+    inner.insert(inner.end(), names.begin(), names.end());
+    EXPECT_EQ(avt::DirSize(root), 6u);
+  });
+  EXPECT_EQ(inner, (std::vector<std::string>{"A", "B", "C", "A", "B", "C", "A", "B", "C"}));
+}
+
 TEST_F(AvtReader, DirSizeSumsWholeSubtreesIn64Bits) {
   Load({
       Dir("BIG", {File("A", 4000000000u), File("B", 4000000000u), Dir("SUB", {File("C", 300000000u)})}),
@@ -305,8 +317,8 @@ TEST_F(AvtReader, SharedLinksEndInBoundedTime) {
   std::uint64_t visits = 0;
   avt::WalkTree(entries[0], [&](const avt::AvtEntry&) { ++visits; });
   EXPECT_GE(visits, 40u);
-  EXPECT_LE(visits, avt::ImageSize() + 1);
-  EXPECT_LE(avt::DirSize(entries[0]), avt::ImageSize() + 1);
+  EXPECT_LE(visits, avt::ImageSize() / 40 + 1);
+  EXPECT_LE(avt::DirSize(entries[0]), avt::ImageSize() / 40 + 1);
 }
 
 TEST_F(AvtReader, ChainsOfAMillionEntriesAndDeepNesting) {

@@ -307,7 +307,7 @@ TEST_F(Reells, CyclesAndSharedFoldersEnd) {
   auto result = Run({"tape", "/R"});
   EXPECT_EQ(result.ExitCode, 0);
   EXPECT_EQ(result.Output, Opened() + Lines({"[Root]", "A                              <10> 00.00.1980 00:00", "", "\\A",
-                                             "B                               <0> 00.00.1980 00:00",
+                                             "B                              <10> 00.00.1980 00:00",
                                              "F                               10  00.00.1980 00:00", ""}));
 
   // Thirty levels of two folders sharing one tree: 2^30 paths through them.
