@@ -4,7 +4,12 @@
 // 200,000 files in 20,000 folders) so that the growth of the cost can be read off: it should
 // grow with the folder table and the listed folder's entries, and no faster.
 //
-// Usage: kasset_bench [repetitions]   (default 15; the median of the repetitions is shown)
+// "enter" is SetDirectory from the tape list straight to the folder (the tape already loaded);
+// "list" is GetFindData and FreeFindData of that folder; "load+enter" is the first entry of a
+// panel, which loads the TDR file. The largest folder holds 15,000, 30,000 and 60,000 files
+// at the three scales (a folder's file count is a 16-bit word in the file).
+//
+// Usage: kasset_bench [repetitions]   (default 25; the median of the repetitions is shown)
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +39,7 @@ struct TapeShape {
   int Files = 200000;       // in the whole file table
   int Folders = 20000;      // folder records, the root included
   int ChainDepth = 60;      // D01\D02\...\D60: the deepest path (its text stays below 255)
-  int BigFolderFiles = 0;   // files of the folder BIG, the largest one
+  int BigFolderFiles = 0;   // files of the folder BIG, the largest one (a count is a word)
   int SubfoldersPerGroup = 199;
 };
 
@@ -242,7 +247,7 @@ Figures TimeFolder(LoadedPlugin& plugin, const std::string& path, int repetition
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;
   fs::path work = fs::temp_directory_path() / ("kasset-bench-" + std::to_string(getpid()));
   fs::create_directories(work / "tapes");
   int status = 0;
@@ -250,25 +255,29 @@ int main(int argc, char** argv) {
     LoadedPlugin plugin((work / "tapes").string(), (work / "registry").string());
     std::printf("Tape browsing through the plugin (tape mode), median of %d runs, ms\n\n",
                 repetitions);
-    std::printf("%9s %8s | %-28s %7s %10s %9s %9s\n", "files", "folders", "folder", "items",
-                "load+enter", "enter", "list");
+    std::printf("%9s %8s | %-26s %6s %10s %8s %8s | %11s %9s\n", "files", "folders", "folder",
+                "items", "load+enter", "enter", "list", "enter/fold.", "list/item");
+    std::printf("%9s %8s | %-26s %6s %10s %8s %8s | %11s %9s\n", "", "", "", "", "ms", "ms",
+                "ms", "ns", "ns");
     for (int divisor : {4, 2, 1}) {
       TapeShape shape;
       shape.Files /= divisor;
       shape.Folders /= divisor;
-      shape.BigFolderFiles = shape.Files / 2;
+      shape.BigFolderFiles = 60000 / divisor;
       std::string tape = "BENCH" + std::to_string(divisor);
       WriteTape((work / "tapes" / (tape + ".TDR")).string(), shape);
       struct Target {
         const char* Label;
         std::string Path;
       } targets[] = {{"largest folder BIG", tape + "\\BIG"},
-                     {"deepest path D01\\...\\D60", tape + DeepestPath(shape)}};
+                     {"deepest path D01\\..\\D60", tape + DeepestPath(shape)}};
       for (const Target& target : targets) {
         double firstEntry = 0;
         Figures figures = TimeFolder(plugin, target.Path, repetitions, firstEntry);
-        std::printf("%9d %8d | %-28s %7d %10.2f %9.3f %9.3f\n", shape.Files, shape.Folders,
-                    target.Label, figures.Items, firstEntry, figures.EnterMs, figures.ListMs);
+        std::printf("%9d %8d | %-26s %6d %10.2f %8.3f %8.3f | %11.1f %9.1f\n", shape.Files,
+                    shape.Folders, target.Label, figures.Items, firstEntry, figures.EnterMs,
+                    figures.ListMs, figures.EnterMs * 1e6 / shape.Folders,
+                    figures.ListMs * 1e6 / std::max(1, figures.Items));
       }
     }
   } catch (const std::exception& error) {

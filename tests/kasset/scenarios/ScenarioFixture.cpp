@@ -85,9 +85,10 @@ void HostItems::Add(const PluginPanelItem& item) {
   copy.Owner = nullptr;
   copy.CustomColumnData = nullptr;
   copy.CustomColumnNumber = 0;
-  if (item.Description) {
+  // Read through a copy: the record is packed, so no reference may bind to its pointer.
+  if (const char* description = item.Description) {
     // The host passes its own copy of the text; the plugin must not keep the pointer.
-    descriptions_.push_back(std::make_unique<std::string>(item.Description));
+    descriptions_.push_back(std::make_unique<std::string>(description));
     copy.Description = descriptions_.back()->data();
   }
   items_.push_back(copy);
