@@ -3,7 +3,7 @@
 # missing (one apt-get update first); run as another user it names the packages to install.
 #
 # Sourced by the other scripts, which call the setup_* functions of the stages they run; run
-# directly it sets up the native build. A stage that needs more packages adds a function here
+# directly it sets up the native build and the Windows build. A stage that needs more packages adds a function here
 # that calls tape_install with its list.
 set -euo pipefail
 
@@ -46,6 +46,25 @@ setup_native() {
   tape_install "${TAPE_NATIVE_PACKAGES[@]}"
 }
 
+# ---- stage: Windows cross build, tests under wine ----------------------------------------
+# The 32-bit MinGW-w64 compilers (POSIX threads), wine with its 32-bit part and the GoogleTest
+# sources that the cross build compiles; wine32 needs the i386 architecture.
+TAPE_WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 googletest)
+setup_windows() {
+  setup_native || return 1
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    if [ "$(id -u)" != 0 ]; then
+      echo "The Windows stage needs the i386 architecture: sudo dpkg --add-architecture i386" >&2
+      tape_install "${TAPE_WINDOWS_PACKAGES[@]}" || true
+      return 1
+    fi
+    dpkg --add-architecture i386
+    TAPE_APT_UPDATED=  # the package lists must now include i386
+  fi
+  tape_install "${TAPE_WINDOWS_PACKAGES[@]}"
+}
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   setup_native
+  setup_windows
 fi

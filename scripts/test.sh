@@ -35,8 +35,14 @@ stage_sanitize() {
   tape_build_and_test sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPE_SANITIZE=ON
 }
 
+# ---- stage: Windows build (32-bit, cross-compiled), tests run under wine -----------------
+stage_windows() {
+  setup_windows || return 1
+  TAPE_JOBS=$TAPE_JOBS "$TAPE_ROOT/scripts/windows-test.sh" "$TAPE_BUILD_ROOT/windows"
+}
+
 # Stages in the order they run; a new stage is a function above and a name here.
-TAPE_TEST_STAGES=(release sanitize)
+TAPE_TEST_STAGES=(release sanitize windows)
 
 main() {
   local stages=("$@")
