@@ -433,6 +433,16 @@ TEST_P(PlacingLocally, ArvidRunsWithTheRequestFileAndItsExitCodeDecides) {
   }
   EXPECT_EQ(Host().CallsOf("SaveScreen").size(), 1u);
   EXPECT_EQ(Host().CallsOf("RestoreScreen").size(), 1u);
+#ifndef _WIN32
+  // The native console records its titles: message 65 during the run, the old one after it.
+  std::vector<std::string> console = FileLines(JoinPath(work_, "console.log"));
+  std::vector<std::string> titles;
+  for (const std::string& line : console)
+    if (line.rfind("title ", 0) == 0) titles.push_back(line.substr(6));
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0], Msg(65));
+  EXPECT_NE(titles[1], Msg(65));
+#endif
 
   // The program read every request, whatever it answered.
   std::vector<std::string> log = ArvidLog();
@@ -658,6 +668,8 @@ TEST_P(ClosingQuestion, EachAnswerDecidesAboutThePanelAndItsRequests) {
     Host().AnswerMenu(0);     // placing: confirmed
     Host().AnswerMessage(0);  // Arvid succeeded
   }
+  EXPECT_EQ(Api().ProcessEvent(panel, FE_CLOSE + 1, nullptr), 0) << "only closing is an event";
+  EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(CloseEvent(panel), c.EventResult);
   auto boxes = Messages();
   ASSERT_GE(boxes.size(), 1u);
