@@ -129,7 +129,7 @@ TEST_F(PluginExports, RegistersItsMenus) {
     Start();
     PluginInfo info = Registration();
     std::string label = c.Stored.empty() ? "defaults" : c.Stored.begin()->second;
-    EXPECT_EQ(info.StructSize, static_cast<int>(sizeof(PluginInfo))) << label;
+    EXPECT_EQ(info.StructSize, 36) << label;  // the size of the host's 32-bit record, on every build
     EXPECT_EQ(info.Flags, 0xABCDu) << label;
     EXPECT_EQ(info.DiskMenuStringsNumber, c.DiskStrings) << label;
     ASSERT_TRUE(info.DiskMenuStrings && info.DiskMenuNumbers) << label;
