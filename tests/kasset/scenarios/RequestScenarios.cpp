@@ -374,6 +374,36 @@ TEST_F(Requests, RequestsThatWouldBreakTheirLineAreRefusedAndNeverWritten) {
   EXPECT_TRUE(ArvidLog().empty());
 }
 
+// The host keeps the arrays it was given until it frees them, while it goes on calling the
+// plugin: the items and their texts must not depend on the requests they show.
+TEST_F(Requests, ArraysHandedToTheHostOutliveTheRequestsTheyShow) {
+  Start();
+  FarHandle panel = RecordThree();
+  PluginPanelItem* listed = nullptr;
+  int listedCount = 0;
+  ASSERT_EQ(Api().GetFindData(panel, &listed, &listedCount, 0), -1);
+  PluginPanelItem* requested = nullptr;
+  int requestedCount = 0;
+  std::string destination = WithBackslash(dest_);
+  ASSERT_EQ(Api().GetVirtualFindData(panel, &requested, &requestedCount, destination.c_str()), -1);
+
+  Host().AnswerMessage(0);
+  ASSERT_EQ(Key(panel, KEY_F2, PKF_SHIFT), -1);  // every request goes
+  ASSERT_EQ(Enter(panel, "\\TAPE08"), -1);
+
+  ASSERT_EQ(listedCount, 5);
+  const char* putDescription = listed[0].Description;
+  ASSERT_NE(putDescription, nullptr);
+  EXPECT_EQ(std::string(putDescription), Fill(Msg(200), {sourceSeen_}));
+  EXPECT_STREQ(listed[0].FindData.cFileName, "LOCAL.TXT");
+  ASSERT_EQ(requestedCount, 1);
+  const char* requestedDescription = requested[0].Description;
+  ASSERT_NE(requestedDescription, nullptr);
+  EXPECT_EQ(std::string(requestedDescription), Fill(Msg(199), {"TAPE07"}));
+  Api().FreeVirtualFindData(panel, requested, requestedCount);
+  Api().FreeFindData(panel, listed, listedCount);
+}
+
 // ---- Placing with Arvid on this machine ----------------------------------------------------
 
 enum class Outcome { Success, ArvidError, StartProblem };
