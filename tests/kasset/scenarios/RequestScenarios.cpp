@@ -82,14 +82,12 @@ class Requests : public PluginScenario {
             Fill(Msg(196), {source, "LOCAL.TXT", "DOCS"})};
   }
 
-  // Whether the panel still holds requests: F2 shows the placing menu only then (left by Esc).
+  // Whether the panel still holds requests: F2 shows the placing menu only then (no answer
+  // is queued, so the host leaves it with Esc).
   bool StillPending(FarHandle panel) {
     std::size_t menus = Menus().size();
-    Host().AnswerMenu(-1);
     EXPECT_EQ(Key(panel, KEY_F2, 0), -1);
-    bool shown = Menus().size() > menus;
-    if (!shown) Host().ClearCalls();  // the unused answer goes with the calls
-    return shown;
+    return Menus().size() > menus;
   }
 
   std::string sourceSeen_;  // the source folder as the plugin sees it, with "\"

@@ -161,6 +161,7 @@ void PluginScenario::TearDown() {
   if (host_) {
     for (const std::string& fault : host_->Faults()) ADD_FAILURE() << "host protocol: " << fault;
     EXPECT_EQ(host_->OpenScreens(), 0) << "screens saved and never restored";
+    EXPECT_EQ(host_->UnusedAnswers(), 0u) << "the plugin asked less than the script expected";
   }
   exports_.reset();
   module_.reset();
