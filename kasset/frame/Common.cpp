@@ -1,5 +1,6 @@
 #include "kasset/frame/Common.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "kasset/host/FARLang.h"
@@ -58,6 +59,29 @@ class ScreenAndTitleKeeper {
 
 }  // namespace
 
+std::string ProgramOfCommand(const std::string& command) {
+  if (!command.empty() && command.front() == '"') {
+    const std::size_t close = command.find('"', 1);
+    return command.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+  }
+  std::string upper = command;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::size_t end = std::string::npos;
+  for (const char* extension : {".EXE", ".COM", ".BAT", ".CMD"}) {
+    for (std::size_t at = upper.find(extension); at != std::string::npos;
+         at = upper.find(extension, at + 1)) {
+      const std::size_t after = at + 4;
+      if (after == upper.size() || upper[after] == ' ') {
+        end = std::min(end, after);
+        break;
+      }
+    }
+  }
+  if (end == std::string::npos) end = command.find(' ');
+  return command.substr(0, end);
+}
+
 std::int32_t RunAndWait(const std::string& command, const std::string& parameters) {
   std::int32_t result = -1;
   ScreenAndTitleKeeper keeper;
@@ -65,9 +89,10 @@ std::int32_t RunAndWait(const std::string& command, const std::string& parameter
   keeper.KeepTitle();
   platform::SetConsoleTitleText(GetMsg(MArvidConsoleTitle));
 
-  const std::size_t folderEnd = command.find_last_of("\\:");
+  const std::string program = ProgramOfCommand(command);
+  const std::size_t folderEnd = program.find_last_of("\\:");
   const std::string workingFolder =
-      folderEnd == std::string::npos ? std::string() : command.substr(0, folderEnd + 1);
+      folderEnd == std::string::npos ? std::string() : program.substr(0, folderEnd + 1);
   const std::string commandLine = command + " " + QuoteArgument(parameters);
 
   if (const std::optional<std::uint32_t> exitCode =

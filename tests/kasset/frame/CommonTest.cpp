@@ -125,6 +125,32 @@ TEST_F(CommonTest, RunAndWaitOfAMissingProgramGivesMinusOneAndPutsEverythingBack
   EXPECT_TRUE(ProbeReport().empty());
 }
 
+TEST_F(CommonTest, RunAndWaitRunsInTheProgramsFolderWhateverItsParametersName) {
+  const std::string elsewhere = PluginPath(Temp() / "tapes");
+  EXPECT_EQ(kasset::RunAndWait(Probe() + " 3 -T" + elsewhere + "\\", "@X"), 3);
+  const std::vector<std::string> report = ProbeReport();
+  ASSERT_FALSE(report.empty());
+  EXPECT_TRUE(SameFolder(report[0], ProgramFolder()))
+      << report[0] << " is not " << ProgramFolder();
+}
+
+TEST(CommonTextTest, ProgramOfCommand) {
+  struct Case {
+    std::string Command, Program;
+  };
+  const Case cases[] = {
+      {"C:\\Arvid\\ARVID20.EXE -Y_AVCOMST.EXE", "C:\\Arvid\\ARVID20.EXE"},
+      {"C:\\Arvid\\arvid20.exe -TC:\\TAPES\\", "C:\\Arvid\\arvid20.exe"},
+      {"C:\\Program Files\\Arvid\\ARVID20.EXE -Y", "C:\\Program Files\\Arvid\\ARVID20.EXE"},
+      {"\"C:\\My Tools\\run.bat\" -x", "C:\\My Tools\\run.bat"},
+      {"D:\\AV\\AVCOM.COM", "D:\\AV\\AVCOM.COM"},
+      {"D:\\AV\\avcom -q", "D:\\AV\\avcom"},
+      {"avcom", "avcom"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kasset::ProgramOfCommand(c.Command), c.Program) << c.Command;
+}
+
 TEST(CommonTextTest, SplitFirstComponent) {
   struct Case {
     std::string path, first, rest;
