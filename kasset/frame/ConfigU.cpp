@@ -261,24 +261,22 @@ bool ShowConfiguration(int index) {
   }
 }
 
-std::string TranslateRequestPath(const std::string& path) {
+std::string TranslateByRules(const std::string& path) {
   const Settings& settings = Config();
-  std::string result;
-  if (settings.SituatedLocally) {
-    result = path;
-  } else {
-    for (const std::string& rule : settings.DriveLettersSubstitution) {
-      if (rule.empty()) continue;
-      const std::size_t equals = rule.find('=');
-      const std::string local = equals == std::string::npos ? rule : rule.substr(0, equals);
-      const std::string remote =
-          equals == std::string::npos ? rule : rule.substr(equals + 1, kRemotePrefixLimit);
-      if (StartsWithIgnoringAsciiCase(path, local)) {
-        result = remote + path.substr(local.size());
-        break;
-      }
-    }
+  if (settings.SituatedLocally) return path;
+  for (const std::string& rule : settings.DriveLettersSubstitution) {
+    if (rule.empty()) continue;
+    const std::size_t equals = rule.find('=');
+    const std::string local = equals == std::string::npos ? rule : rule.substr(0, equals);
+    const std::string remote =
+        equals == std::string::npos ? rule : rule.substr(equals + 1, kRemotePrefixLimit);
+    if (StartsWithIgnoringAsciiCase(path, local)) return remote + path.substr(local.size());
   }
+  return {};
+}
+
+std::string TranslateRequestPath(const std::string& path) {
+  std::string result = TranslateByRules(path);
   if (result.empty()) {
     const int answer = ShowMessage(
         FMSG_WARNING, help::kProblemsWithF5,

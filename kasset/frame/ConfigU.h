@@ -44,4 +44,7 @@ bool ShowConfiguration(int index);
 // offers the request settings) when no rule translates it.
 std::string TranslateRequestPath(const std::string& path);
 
+// The same translation without any message: the empty text when no rule applies.
+std::string TranslateByRules(const std::string& path);
+
 }  // namespace kasset

@@ -93,6 +93,18 @@ bool FileExists(const std::string& path) {
   return platform::FileAttributes(OemToAnsi(path)) != platform::kInvalidAttributes;
 }
 
+// A folder of this machine as the request lines name it: its short form, and with Arvid on
+// another machine that form as that machine sees it. The translation rules are made for drive
+// prefixes; when they do not reach the short form they are applied to the folder as recorded,
+// and when they no longer apply at all (the rules changed meanwhile) the short form stays.
+std::string FolderForArvid(const std::string& folder) {
+  const std::string shortForm = ShortPathName(folder);
+  if (Config().SituatedLocally) return shortForm;
+  std::string seen = TranslateByRules(shortForm);
+  if (seen.empty()) seen = TranslateByRules(folder);
+  return seen.empty() ? shortForm : seen;
+}
+
 }  // namespace
 
 bool TTapeLevel::IsTdrFile(const char* fileName, const unsigned char* data, int dataSize) {
@@ -503,7 +515,7 @@ std::vector<std::string> TTapeLevel::RequestLines() const {
     const PluginPanelItem& item = getItems_[i];
     lines.push_back(FormatMsg(IsFolder(item) ? MRequestGetFolder : MRequestGetFile,
                               {getTapeFolders_[at], RequestName(item),
-                               ShortPathName(getDestinations_[at])}));
+                               FolderForArvid(getDestinations_[at])}));
   }
   for (std::size_t j = 0; j < newFolderNames_.size(); ++j)
     lines.push_back(FormatMsg(MRequestNewFolder, {newFolderParents_[j], newFolderNames_[j]}));
@@ -511,7 +523,7 @@ std::vector<std::string> TTapeLevel::RequestLines() const {
     const auto at = static_cast<std::size_t>(i);
     const PluginPanelItem& item = putItems_[i];
     lines.push_back(FormatMsg(IsFolder(item) ? MRequestPutFolder : MRequestPutFile,
-                              {ShortPathName(putSources_[at]), RequestName(item),
+                              {FolderForArvid(putSources_[at]), RequestName(item),
                                putTapeFolders_[at]}));
   }
   if (Config().AddDismount) lines.push_back(GetMsg(MRequestDismount));

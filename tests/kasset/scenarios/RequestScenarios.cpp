@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "kasset/platform/Platform.h"
 #include "tests/kasset/scenarios/ScenarioFixture.h"
@@ -551,6 +553,20 @@ TEST_F(Requests, TheStartProblemOffersTheRequestSettings) {
 
 class PlacingRemotely : public Requests {
  protected:
+  // A folder of this machine in a request line for the Arvid machine: its short form under the
+  // drive W: when the rule's prefix reaches that form, else the folder as recorded under W:.
+  std::string SeenAsW(const std::string& folder) const {
+    auto under = [&](const std::string& path) -> std::optional<std::string> {
+      if (path.size() < work_.size()) return std::nullopt;
+      for (std::size_t i = 0; i < work_.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(path[i])) !=
+            std::toupper(static_cast<unsigned char>(work_[i])))
+          return std::nullopt;
+      return "W:" + path.substr(work_.size());
+    };
+    if (auto seen = under(ShortForm(folder))) return *seen;
+    return under(folder).value_or(ShortForm(folder));
+  }
   void SetUp() override {
     Requests::SetUp();
     Setting("SituatedLocally", "0");
@@ -579,7 +595,7 @@ TEST_F(PlacingRemotely, TheRequestFileGoesUnderTheFirstFreeNameAndTheRequestsAre
   EXPECT_EQ(FileBytes(JoinPath(requests_, computer_ + ".000")), "another panel's requests");
 
   std::vector<std::string> expected =
-      RequestLinesOfThree(ShortForm(WithBackslash(dest_)), ShortForm(sourceSeen_));
+      RequestLinesOfThree(SeenAsW(WithBackslash(dest_)), SeenAsW(sourceSeen_));
   expected.push_back(Msg(198));
   std::string bytes;
   for (const std::string& line : expected) bytes += line + "\r\n";
@@ -599,8 +615,10 @@ TEST_F(PlacingRemotely, FoldersAndFilesHaveTheirOwnLineKinds) {
   in.AddLocalFile("SCANS", 0x10, 0);
   in.AddLocalFile("LOCAL.TXT", 0x20, 10);
   ASSERT_EQ(CopyIn(panel, in, source_), -1);
-  std::string source = ShortForm(WithBackslash(platform::CurrentFolder()));
-  std::string destination = ShortForm(WithBackslash(dest_));
+  std::string source = SeenAsW(WithBackslash(platform::CurrentFolder()));
+  std::string destination = SeenAsW(WithBackslash(dest_));
+  ASSERT_EQ(source.rfind("W:", 0), 0u) << "folders are named as the Arvid machine sees them";
+  ASSERT_EQ(destination.rfind("W:", 0), 0u);
 
   Host().AnswerMenu(0);
   EXPECT_EQ(Key(panel, KEY_F2, 0), -1);
