@@ -174,13 +174,6 @@ std::vector<std::uint8_t> BuildAvt(const AvtTape& tape, TreeShape shape) {
 
 AvtLayout LayOutAvt(const AvtTape& tape, TreeShape shape) { return LayOut(tape, shape, true); }
 
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 std::string Join(std::initializer_list<std::string_view> parts) {
   std::string joined;
   for (std::string_view part : parts) joined += part;

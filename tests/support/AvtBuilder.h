@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/Files.h"  // WriteBytes
+
 namespace fixture {
 
 struct AvtNode {
@@ -52,8 +54,6 @@ struct AvtLayout {
   std::map<std::string, std::uint32_t> Entries;
 };
 AvtLayout LayOutAvt(const AvtTape& tape, TreeShape shape = TreeShape::Balanced);
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // The parts one after the other. (Joining a literal and a temporary text with "+" draws false
 // -Wrestrict alarms from GCC 12 in optimised builds.)

@@ -25,20 +25,6 @@ namespace fixture {
 
 namespace {
 
-std::string ExecutableFolder() {
-#ifdef _WIN32
-  char buffer[MAX_PATH * 4];
-  const DWORD n = GetModuleFileNameA(nullptr, buffer, DWORD(sizeof buffer));
-  if (n == 0 || n >= sizeof buffer) throw std::runtime_error("cannot find the test program's folder");
-  return std::filesystem::path(std::string(buffer, n)).parent_path().string();
-#else
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) throw std::runtime_error("cannot find the test program's folder");
-  return self.parent_path().string();
-#endif
-}
-
 #ifdef _WIN32
 // One argument quoted the way the C runtime splits a command line.
 std::string QuoteArgument(const std::string& arg) {
@@ -86,21 +72,6 @@ std::string EnvironmentBlock(const std::vector<std::pair<std::string, std::strin
 
 }  // namespace
 
-std::string ProgramPath(const std::string& baseName) {
-  const std::filesystem::path folder = ExecutableFolder();
-#ifdef _WIN32
-  std::string upper = baseName;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  for (const std::string& name : {upper + ".EXE", baseName + ".exe"}) {
-    std::error_code error;
-    if (std::filesystem::exists(folder / name, error)) return (folder / name).string();
-  }
-  return (folder / (upper + ".EXE")).string();
-#else
-  return (folder / baseName).string();
-#endif
-}
 
 #ifdef _WIN32
 
@@ -206,28 +177,5 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 }
 
 #endif
-
-TempFolder::TempFolder() {
-  static std::atomic<unsigned> counter{0};
-  std::random_device random;
-  const auto base = std::filesystem::temp_directory_path();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto candidate =
-        base / (std::string("tape-test-").append(std::to_string(random())).append("-").append(std::to_string(counter.fetch_add(1))));
-    std::error_code error;
-    if (std::filesystem::create_directory(candidate, error)) {
-      path_ = candidate.string();
-      return;
-    }
-  }
-  throw std::runtime_error("cannot make a temporary folder");
-}
-
-TempFolder::~TempFolder() {
-  std::error_code error;
-  std::filesystem::remove_all(path_, error);
-}
-
-std::string TempFolder::File(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
 
 }  // namespace fixture

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/Files.h"  // ProgramPath, TempFolder
+
 namespace fixture {
 
 struct RunResult {
@@ -13,31 +15,11 @@ struct RunResult {
   std::string Output;  // standard output, bytes exactly as written
 };
 
-// "reells" -> the program beside the running test executable ("reells" natively,
-// "REELLS.EXE" or "reells.exe" on Windows).
-std::string ProgramPath(const std::string& baseName);
-
 // Runs `program` with `args` (passed as they are, no shell), in `workingFolder` when given,
 // with the variables of `env` set on top of the current environment. Standard input is empty;
 // standard error is not captured.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& workingFolder = {},
                      const std::vector<std::pair<std::string, std::string>>& env = {});
-
-// A fresh empty folder, removed with its content when the object goes.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& Path() const { return path_; }
-  // Path() + separator + name.
-  std::string File(const std::string& name) const;
-
- private:
-  std::string path_;
-};
 
 }  // namespace fixture

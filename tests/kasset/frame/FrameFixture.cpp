@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "kasset/host/FARLang.h"
+#include "tests/support/Files.h"
 
 #ifdef _WIN32
 #include <process.h>
@@ -87,18 +88,7 @@ void FrameTest::TearDown() {
   std::filesystem::remove_all(temp_, error);
 }
 
-std::string ProgramFolder() {
-#ifdef _WIN32
-  char path[MAX_PATH + 1] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string exe(path, length);
-#else
-  char path[4096] = {};
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string exe = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "";
-#endif
-  return exe.substr(0, exe.find_last_of("\\/") + 1);
-}
+std::string ProgramFolder() { return fixture::ProgramFolder() + fixture::kSeparator; }
 
 std::string PluginPath(const std::filesystem::path& path) {
   std::string text = path.string();

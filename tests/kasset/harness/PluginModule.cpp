@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/kasset/harness/ScriptedHost.h"
+#include "tests/support/Files.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -41,13 +42,7 @@ PluginModule::RawProc PluginModule::Symbol(const char* name) const {
       reinterpret_cast<void (*)()>(GetProcAddress(reinterpret_cast<HMODULE>(handle_), name)));
 }
 
-std::string ProgramFolder() {
-  char path[MAX_PATH + 1] = {};
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string exe(path, length);
-  std::size_t cut = exe.find_last_of("\\/");
-  return cut == std::string::npos ? std::string(".") : exe.substr(0, cut);
-}
+std::string ProgramFolder() { return fixture::ProgramFolder(); }
 
 std::string PluginFolder() { return ProgramFolder() + "\\plugin"; }
 
@@ -70,13 +65,7 @@ PluginModule::RawProc PluginModule::Symbol(const char* name) const {
   return reinterpret_cast<RawProc>(dlsym(handle_, name));
 }
 
-std::string ProgramFolder() {
-  char path[PATH_MAX + 1] = {};
-  ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
-  std::string exe = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "";
-  std::size_t cut = exe.find_last_of('/');
-  return cut == std::string::npos ? std::string(".") : exe.substr(0, cut);
-}
+std::string ProgramFolder() { return fixture::ProgramFolder(); }
 
 std::string PluginFolder() { return ProgramFolder() + "/plugin"; }
 

@@ -16,7 +16,7 @@
 #include "kasset/frame/PluginU.h"
 #include "kasset/host/FARIntf.h"
 #include "tests/kasset/harness/ScriptedHost.h"
-#include "tests/kasset/support/ScratchFolder.h"
+#include "tests/support/Files.h"
 #include "tests/kasset/support/TdrBuilder.h"
 
 namespace levelstest {
@@ -93,7 +93,7 @@ class LevelTest : public ::testing::Test {
   // The Control commands since the last ClearCalls, in order.
   std::vector<int> ControlCommands() const;
 
-  fixture::ScratchFolder scratch_;
+  fixture::TempFolder scratch_;
 
  private:
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;

@@ -404,7 +404,7 @@ TEST_F(RemoteRequests, AMissingRequestFolderIsTestedAgainOrLeadsToTheSettings) {
 
 // The simulated Arvid program ending with the exit code, its log kept in the tapes folder.
 std::string ArvidCommand(const LevelTest& test, int exitCode) {
-  const std::string program = fixture::ProgramBeside("arvidsim");
+  const std::string program = fixture::ProgramPath("arvidsim");
 #ifdef _WIN32
   // The command runs in the folder that ends its text at the last "\" or ":", parameters
   // included, so the program lies in the tapes folder and logs into the folder it runs in.

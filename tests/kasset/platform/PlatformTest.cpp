@@ -14,11 +14,11 @@
 #include <set>
 
 #include "kasset/platform/Platform.h"
-#include "tests/kasset/support/ScratchFolder.h"
+#include "tests/support/Files.h"
 
 namespace {
 
-using fixture::ScratchFolder;
+using fixture::TempFolder;
 namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
@@ -37,7 +37,7 @@ class RegistryTest : public ::testing::Test {
     const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
     key_ = "Software\\KassetPlatformTests\\Run" + std::to_string(stamp);
   }
-  ScratchFolder scratch_;
+  TempFolder scratch_;
   std::string key_;
 };
 
@@ -104,7 +104,7 @@ TEST_F(RegistryTest, NativeStoreIsTheFileThatTheEnvironmentNames) {
 // ---- Files and folders --------------------------------------------------------------------
 
 TEST(PlatformFiles, CreateNewRefusesAnExistingName) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   const std::string path = scratch.File("HOST.001");
   ASSERT_TRUE(platform::CreateNewFile(path, Bytes("first")));
   EXPECT_FALSE(platform::CreateNewFile(path, Bytes("second")));
@@ -119,7 +119,7 @@ TEST(PlatformFiles, CreateNewRefusesAnExistingName) {
 }
 
 TEST(PlatformFiles, AttributesOfFoldersFilesAndReadOnlyFiles) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   fixture::WriteText(scratch.File("plain.tdr"), "x");
   fixture::WriteText(scratch.File("locked.tdr"), "x");
   fs::permissions(scratch.File("locked.tdr"), fs::perms::owner_write | fs::perms::group_write |
@@ -135,7 +135,7 @@ TEST(PlatformFiles, AttributesOfFoldersFilesAndReadOnlyFiles) {
 }
 
 TEST(PlatformFiles, PathsAreFoundWithoutRegardToCase) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   fixture::WriteText(scratch.File("tapes/tape07.tdr"), "contents");
   const std::string upper = scratch.Path() + "\\TAPES\\TAPE07.TDR";
   EXPECT_EQ(platform::ReadWholeFile(upper), Bytes("contents"));
@@ -152,7 +152,7 @@ std::set<std::string> Names(const std::vector<FarFindData>& found) {
 }
 
 TEST(PlatformFiles, FindFilesByMaskAndAttributes) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   fixture::WriteText(scratch.File("a.tdr"), "12345");
   fixture::WriteText(scratch.File("B.TDR"), "");
   fixture::WriteText(scratch.File("c.txt"), "");
@@ -232,7 +232,7 @@ TEST(PlatformTime, SystemTimeIsNow) {
 
 // ---- Processes -------------------------------------------------------------------------
 
-std::string Child() { return Quoted(fixture::ProgramBeside("kasset_platform_child")); }
+std::string Child() { return Quoted(fixture::ProgramPath("kasset_platform_child")); }
 
 TEST(PlatformProcess, ExitCodesComeBack) {
   for (std::uint32_t code : {0u, 1u, 3u, 42u, 255u})
@@ -240,7 +240,7 @@ TEST(PlatformProcess, ExitCodesComeBack) {
 }
 
 TEST(PlatformProcess, ProgramsThatCannotStartGiveNothing) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   fixture::WriteText(scratch.File("notaprogram.exe"), "plain text");
   const std::string lines[] = {
       "kasset-no-such-program-anywhere 1",
@@ -253,7 +253,7 @@ TEST(PlatformProcess, ProgramsThatCannotStartGiveNothing) {
 }
 
 TEST(PlatformProcess, RunsInTheWorkingFolderWithArgumentsSplitAsOnWindows) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   const auto code = platform::RunProcess(Child() + R"( 7 out.txt "two words" back\slash say\"hi\" "")",
                                          scratch.Path());
   ASSERT_EQ(code, 7u);
@@ -314,7 +314,7 @@ TEST(PlatformCodePages, AnsiUpperFollowsTheAnsiCaseRules) {
 
 #ifndef _WIN32
 TEST(PlatformConsole, NativeConsoleKeepsTheTitleAndLogsEveryChange) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   const std::string log = scratch.File("console.log");
   ::setenv("KASSET_CONSOLE_LOG", log.c_str(), 1);
   const std::string before = platform::ConsoleTitle();

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "kasset/platform/Platform.h"
-#include "tests/kasset/support/ScratchFolder.h"
+#include "tests/support/Files.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -334,7 +334,7 @@ int PluginScenario::CopyIn(FarHandle panel, HostItems& items, const std::string&
 }
 
 std::string PluginScenario::ArvidCommand(int exitCode) const {
-  std::string program = fixture::ProgramBeside("arvidsim");
+  std::string program = fixture::ProgramPath("arvidsim");
 #ifdef _WIN32
   // The plugin runs the command in the folder that ends the command text at its last "\" or
   // ":", parameters included; a tapes folder among the parameters would become that folder.

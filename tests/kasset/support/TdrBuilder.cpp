@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "tests/kasset/support/ScratchFolder.h"
+#include "tests/support/Files.h"
 
 namespace fixture {
 

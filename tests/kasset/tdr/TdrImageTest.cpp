@@ -8,7 +8,7 @@
 #include "kasset/host/Errors.h"
 #include "kasset/platform/Platform.h"
 #include "kasset/tdr/TdrImage.h"
-#include "tests/kasset/support/ScratchFolder.h"
+#include "tests/support/Files.h"
 #include "tests/kasset/support/TdrBuilder.h"
 
 namespace {
@@ -154,7 +154,7 @@ TEST(TdrImageLength, OnlyTheImageIsLoaded) {
 }
 
 TEST(TdrImageFile, LoadsFromAPathInAnyCase) {
-  fixture::ScratchFolder folder;
+  fixture::TempFolder folder;
   fixture::WriteTdr(folder.File("tape07.tdr"), SampleTape());
 #ifdef _WIN32
   const std::string path = folder.File("TAPE07.TDR");
@@ -265,7 +265,7 @@ TEST(TdrDamage, EveryDamagedFileIsRefused) {
 }
 
 TEST(TdrDamage, UnreadableFileIsRefused) {
-  fixture::ScratchFolder folder;
+  fixture::TempFolder folder;
   const std::string path = folder.File("MISSING.TDR");
   try {
     TdrImage image(path);

@@ -1,5 +1,5 @@
-// Files and folders for tests: a fresh folder per test, programs that lie beside the test
-// program, and whole-file reads and writes.
+// Files and folders for tests: a fresh folder per test, the programs built beside the test
+// program, and whole-file reads and writes. Works natively and for the Windows build.
 #pragma once
 
 #include <cstdint>
@@ -15,28 +15,29 @@ inline constexpr char kSeparator = '\\';
 inline constexpr char kSeparator = '/';
 #endif
 
+// The folder of the running test program, without a trailing separator.
+std::string ProgramFolder();
+// "reells" -> the program beside the running test program ("reells" natively, "REELLS.EXE"
+// or "reells.exe" on Windows).
+std::string ProgramPath(const std::string& baseName);
+
 // A new, empty folder under the system's temporary folder, removed with all its contents
-// when the object goes (read-only files included).
-class ScratchFolder {
+// (read-only files included) when the object goes.
+class TempFolder {
  public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
 
   // The folder, without a trailing separator.
   const std::string& Path() const { return path_; }
-  // Path() + separator + relative (a relative path written with "/" is given native separators).
+  // Path() + separator + relative (a relative path written with "/" gets native separators).
   std::string File(const std::string& relative) const;
 
  private:
   std::string path_;
 };
-
-// The folder of the running test program, without a trailing separator.
-std::string ProgramFolder();
-// The full path of a program built beside the test program ("name.exe" on Windows).
-std::string ProgramBeside(const std::string& name);
 
 // Writes the bytes into the file, creating its folders; throws std::runtime_error on failure.
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -1,4 +1,4 @@
-#include "tests/kasset/support/ScratchFolder.h"
+#include "tests/support/Files.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,23 +30,55 @@ unsigned long ProcessId() {
 
 }  // namespace
 
-ScratchFolder::ScratchFolder() {
+std::string ProgramFolder() {
+#ifdef _WIN32
+  char buffer[MAX_PATH * 4];
+  const DWORD length = ::GetModuleFileNameA(nullptr, buffer, DWORD(sizeof buffer));
+  if (length == 0 || length >= sizeof buffer)
+    throw std::runtime_error("cannot find the test program's folder");
+  return fs::path(std::string(buffer, length)).parent_path().string();
+#else
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) throw std::runtime_error("cannot find the test program's folder");
+  return self.parent_path().string();
+#endif
+}
+
+std::string ProgramPath(const std::string& baseName) {
+  const fs::path folder = ProgramFolder();
+#ifdef _WIN32
+  std::string upper = baseName;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  for (const std::string& name : {upper + ".EXE", baseName + ".exe"}) {
+    std::error_code error;
+    if (fs::exists(folder / name, error)) return (folder / name).string();
+  }
+  return (folder / (upper + ".EXE")).string();
+#else
+  return (folder / baseName).string();
+#endif
+}
+
+TempFolder::TempFolder() {
   static std::atomic<unsigned> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path candidate =
-        fs::temp_directory_path() / ("kasset-test-" + std::to_string(ProcessId()) + "-" +
-                                     std::to_string(stamp % 1000000) + "-" + std::to_string(counter++));
+        fs::temp_directory_path() /
+        ("tape-test-" + std::to_string(ProcessId()) + "-" + std::to_string(stamp % 1000000) +
+         "-" + std::to_string(counter++));
     std::error_code error;
     if (fs::create_directory(candidate, error)) {
       path_ = candidate.string();
       return;
     }
   }
-  throw std::runtime_error("no scratch folder can be made");
+  throw std::runtime_error("no temporary folder can be made");
 }
 
-ScratchFolder::~ScratchFolder() {
+TempFolder::~TempFolder() {
   std::error_code error;
   // Read-only files and folders would stop the removal on Windows: make them writable first.
   for (auto it = fs::recursive_directory_iterator(path_, error); !error && it != fs::end(it);
@@ -55,30 +87,11 @@ ScratchFolder::~ScratchFolder() {
   fs::remove_all(path_, error);
 }
 
-std::string ScratchFolder::File(const std::string& relative) const {
+std::string TempFolder::File(const std::string& relative) const {
   std::string native = relative;
   for (char& c : native)
     if (c == '/') c = kSeparator;
   return path_ + kSeparator + native;
-}
-
-std::string ProgramFolder() {
-#ifdef _WIN32
-  char buffer[MAX_PATH] = {};
-  const DWORD length = ::GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  const fs::path self(std::string(buffer, length));
-#else
-  const fs::path self = fs::read_symlink("/proc/self/exe");
-#endif
-  return self.parent_path().string();
-}
-
-std::string ProgramBeside(const std::string& name) {
-#ifdef _WIN32
-  return ProgramFolder() + kSeparator + name + ".exe";
-#else
-  return ProgramFolder() + kSeparator + name;
-#endif
 }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
