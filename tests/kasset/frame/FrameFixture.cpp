@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "kasset/host/FARLang.h"
+#include "tests/support/Environment.h"
 #include "tests/support/Files.h"
 
 #ifdef _WIN32
@@ -97,11 +98,7 @@ std::string PluginPath(const std::filesystem::path& path) {
 }
 
 void SetEnvironment(const std::string& name, const std::string& value) {
-#ifdef _WIN32
-  _putenv_s(name.c_str(), value.c_str());
-#else
-  ::setenv(name.c_str(), value.c_str(), 1);
-#endif
+  fixture::SetEnvironment(name, value);
 }
 
 }  // namespace frametest

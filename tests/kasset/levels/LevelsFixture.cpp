@@ -7,6 +7,7 @@
 
 #include "kasset/frame/ConfigU.h"
 #include "kasset/host/FARIntf.h"
+#include "tests/support/Environment.h"
 
 namespace levelstest {
 
@@ -29,21 +30,6 @@ SeenItem Seen(const PluginPanelItem& item) {
   return seen;
 }
 
-std::optional<std::string> Environment(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-void PutEnvironment(const std::string& name, const std::optional<std::string>& value) {
-#ifdef _WIN32
-  _putenv_s(name.c_str(), value ? value->c_str() : "");
-#else
-  if (value)
-    ::setenv(name.c_str(), value->c_str(), 1);
-  else
-    ::unsetenv(name.c_str());
-#endif
-}
 
 void CopyName(char* field, std::size_t size, const std::string& text) {
   std::memset(field, 0, size);
@@ -141,12 +127,12 @@ void LevelTest::TearDown() {
   kasset::StoreStartupInfo(&none);
   host_.reset();
   for (auto it = savedEnvironment_.rbegin(); it != savedEnvironment_.rend(); ++it)
-    PutEnvironment(it->first, it->second);
+    fixture::SetEnvironment(it->first, it->second);
 }
 
 void LevelTest::SetEnvironment(const std::string& name, const std::string& value) {
-  savedEnvironment_.emplace_back(name, Environment(name));
-  PutEnvironment(name, value);
+  savedEnvironment_.emplace_back(name, fixture::GetEnvironment(name));
+  fixture::SetEnvironment(name, value);
 }
 
 std::string LevelTest::PluginPath(const std::string& relative) const {

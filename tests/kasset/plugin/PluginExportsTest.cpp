@@ -16,6 +16,7 @@
 #include "kasset/host/HelpTopics.h"
 #include "kasset/platform/Platform.h"
 #include "tests/kasset/harness/ScriptedHost.h"
+#include "tests/support/Environment.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,14 +31,6 @@ using ConfigureFn = int(FARAPI*)(int);
 const char* const kGeneralValues[] = {"AddToDisksMenu", "DisksMenuDigit", "TapesDirectory",
                                       "CDDrive", "SituatedLocally"};
 
-void SetEnvironment(const char* name, const std::string& value) {
-#ifdef _WIN32
-  _putenv_s(name, value.c_str());
-#else
-  setenv(name, value.c_str(), 1);
-#endif
-}
-
 // One loaded plugin over a scripted host and registry settings of the test's own: natively a
 // registry file of its own, under Windows a root key of its own, removed before and after.
 class LoadedPlugin : public ::testing::Test {
@@ -47,7 +40,7 @@ class LoadedPlugin : public ::testing::Test {
     rootKey_ = "Software\\KassetTests\\" + name;
     settingsKey_ = rootKey_ + "\\KASSET";
     registry_ = ::testing::TempDir() + "kasset_registry_" + name;
-    SetEnvironment("KASSET_REGISTRY", registry_);
+    fixture::SetEnvironment("KASSET_REGISTRY", registry_);
     ClearRegistry();
     host_ = std::make_unique<harness::ScriptedHost>(harness::PluginFile("KassetEng.lng"));
     plugin_ = std::make_unique<harness::PluginModule>(

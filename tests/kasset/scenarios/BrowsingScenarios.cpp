@@ -12,12 +12,6 @@
 namespace scenario {
 namespace {
 
-std::vector<std::string> Names(const std::vector<SeenItem>& items) {
-  std::vector<std::string> names;
-  for (const SeenItem& item : items) names.push_back(item.Name);
-  return names;
-}
-
 // A panel title: the text with one space on each side.
 std::string Spaced(const std::string& text) {
   std::string spaced(1, ' ');

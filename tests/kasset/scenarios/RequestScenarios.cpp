@@ -17,12 +17,6 @@
 namespace scenario {
 namespace {
 
-std::vector<std::string> Names(const std::vector<SeenItem>& items) {
-  std::vector<std::string> names;
-  for (const SeenItem& item : items) names.push_back(item.Name);
-  return names;
-}
-
 std::string WithBackslash(std::string folder) {
   if (folder.empty() || folder.back() != '\\') folder += '\\';
   return folder;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "kasset/platform/Platform.h"
+#include "tests/support/Environment.h"
 #include "tests/support/Files.h"
 
 #ifdef _WIN32
@@ -32,23 +33,6 @@ int ProcessId() {
 #endif
 }
 
-std::optional<std::string> Environment(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-void PutEnvironment(const std::string& name, const std::optional<std::string>& value) {
-#ifdef _WIN32
-  // Both the C runtime's copy (getenv) and the process environment (GetTempPath) change.
-  _putenv_s(name.c_str(), value ? value->c_str() : "");
-  SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
-#else
-  if (value)
-    setenv(name.c_str(), value->c_str(), 1);
-  else
-    unsetenv(name.c_str());
-#endif
-}
 
 template <std::size_t N>
 std::string FieldText(const char (&field)[N]) {
@@ -77,6 +61,12 @@ SeenItem Seen(const PluginPanelItem& item) {
 int g_scenarioNumber = 0;
 
 }  // namespace
+
+std::vector<std::string> Names(const std::vector<SeenItem>& items) {
+  std::vector<std::string> names;
+  for (const SeenItem& item : items) names.push_back(item.Name);
+  return names;
+}
 
 // ---- Host items ----------------------------------------------------------------------------
 
@@ -170,7 +160,7 @@ void PluginScenario::TearDown() {
   std::error_code ignored;
   fs::current_path(savedCurrentFolder_, ignored);
   for (auto it = savedEnvironment_.rbegin(); it != savedEnvironment_.rend(); ++it)
-    PutEnvironment(it->first, it->second);
+    fixture::SetEnvironment(it->first, it->second);
   savedEnvironment_.clear();
   for (const auto& entry : fs::recursive_directory_iterator(work_, ignored))
     SetReadOnly(entry.path().string(), false);
@@ -183,8 +173,8 @@ void PluginScenario::TearDown() {
 }
 
 void PluginScenario::SetEnvironment(const std::string& name, const std::string& value) {
-  savedEnvironment_.emplace_back(name, Environment(name));
-  PutEnvironment(name, value);
+  savedEnvironment_.emplace_back(name, fixture::GetEnvironment(name));
+  fixture::SetEnvironment(name, value);
 }
 
 void PluginScenario::Setting(const std::string& name, const std::string& value) {

@@ -30,6 +30,9 @@ struct SeenItem {
   std::string Description;
 };
 
+// The names of the items, in their order.
+std::vector<std::string> Names(const std::vector<SeenItem>& items);
+
 struct SeenInfoLine {
   std::string Text, Data;
   bool Separator = false;
