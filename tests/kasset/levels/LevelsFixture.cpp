@@ -30,7 +30,6 @@ SeenItem Seen(const PluginPanelItem& item) {
   return seen;
 }
 
-
 void CopyName(char* field, std::size_t size, const std::string& text) {
   std::memset(field, 0, size);
   std::memcpy(field, text.data(), std::min(text.size(), size - 1));
