@@ -105,6 +105,23 @@ std::string FolderForArvid(const std::string& folder) {
   return seen.empty() ? shortForm : seen;
 }
 
+// The one-line dialog of the delayed operations: a title, a label, an edit line with its
+// history holding `text`, and the confirming button beside Cancel. True when the confirming
+// button closed it; `text` then holds what was typed.
+bool AskForText(MsgId title, MsgId label, const char* history, MsgId confirm,
+                std::string& text) {
+  return RunDialog(help::kDelayed,
+                   {
+                       {DI_DOUBLEBOX, 3, 1, 72, false, {}, 0, title},
+                       {DI_TEXT, 5, 2, 0, false, {}, 0, label},
+                       {DI_EDIT, 5, 3, 70, true, DialogSelected::History(history), DIF_HISTORY,
+                        &text},
+                       {DI_TEXT, 5, 4, 0, false, {}, DIF_BOXCOLOR_SEPARATOR, {}},
+                       {DI_BUTTON, 0, 5, 0, false, {}, DIF_CENTERGROUP, confirm},
+                       {DI_BUTTON, 0, 5, 0, false, {}, DIF_CENTERGROUP, MCancel},
+                   });
+}
+
 }  // namespace
 
 bool TTapeLevel::IsTdrFile(const char* fileName, const unsigned char* data, int dataSize) {
@@ -329,16 +346,8 @@ bool TTapeLevel::GetFiles(const PluginPanelItem* items, int count, int move,
     return false;
   }
   std::string destination = destPath;
-  if (!RunDialog(help::kDelayed,
-                 {
-                     {DI_DOUBLEBOX, 3, 1, 72, false, {}, 0, MDelayedTitle},
-                     {DI_TEXT, 5, 2, 0, false, {}, 0, MDelayedLabel},
-                     {DI_EDIT, 5, 3, 70, true, DialogSelected::History("KASSET-DestinationPath"),
-                      DIF_HISTORY, &destination},
-                     {DI_TEXT, 5, 4, 0, false, {}, DIF_BOXCOLOR_SEPARATOR, {}},
-                     {DI_BUTTON, 0, 5, 0, false, {}, DIF_CENTERGROUP, MDelayedButton},
-                     {DI_BUTTON, 0, 5, 0, false, {}, DIF_CENTERGROUP, MCancel},
-                 }))
+  if (!AskForText(MDelayedTitle, MDelayedLabel, "KASSET-DestinationPath", MDelayedButton,
+                  destination))
     return false;
   if (TranslateRequestPath(destination).empty()) return false;
   AddTrailingBackslash(destination);
@@ -390,16 +399,7 @@ bool TTapeLevel::MakeDirectory(std::string& name, int opMode) {
     folderName = OemUpperCase(name);
   } else {
     std::string edited = name;
-    if (!RunDialog(help::kDelayed,
-                   {
-                       {DI_DOUBLEBOX, 3, 1, 72, false, {}, 0, MMakeFolderTitle},
-                       {DI_TEXT, 5, 2, 0, false, {}, 0, MMakeFolderLabel},
-                       {DI_EDIT, 5, 3, 70, true, DialogSelected::History("KASSET-FolderName"),
-                        DIF_HISTORY, &edited},
-                       {DI_TEXT, 5, 4, 0, false, {}, DIF_BOXCOLOR_SEPARATOR, {}},
-                       {DI_BUTTON, 0, 5, 0, false, {}, DIF_CENTERGROUP, MOk},
-                       {DI_BUTTON, 0, 5, 0, false, {}, DIF_CENTERGROUP, MCancel},
-                   }))
+    if (!AskForText(MMakeFolderTitle, MMakeFolderLabel, "KASSET-FolderName", MOk, edited))
       return false;
     folderName = OemUpperCase(edited);
     name = folderName;
