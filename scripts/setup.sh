@@ -9,8 +9,9 @@ set -euo pipefail
 
 TAPE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Packages of the native build and its tests.
-TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev)
+# Packages of the native build and its tests; dpkg-dev finds the Debian package's
+# dependencies (dpkg-shlibdeps), groff-base checks the manual pages.
+TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev dpkg-dev groff-base)
 
 # Prints the packages of the list that are not installed.
 tape_missing_packages() {

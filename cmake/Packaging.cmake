@@ -1,0 +1,29 @@
+# The Debian package of the console tools: `cpack -G DEB` in the build folder makes
+# arvid-tape-tools_<version>_<architecture>.deb of everything `cmake --install` installs
+# (cmake/Install.cmake), under /usr. The version is the project's; the dependencies are the
+# shared libraries the programs link, found by dpkg-shlibdeps.
+
+set(CPACK_PACKAGE_NAME arvid-tape-tools)
+set(CPACK_PACKAGE_VENDOR "Arvid Tape Tools")
+set(CPACK_PACKAGE_CONTACT "Arvid Tape Tools <arvid-tape-tools@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console tools for the catalogues of Arvid tapes")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Every tape recorded with the Arvid tape system keeps a catalogue of the\n\
+folders and files on it, with sizes, dates and descriptions. These tools\n\
+read AVT catalogues; they never write them.\n\
+ - reells lists one tape's folders and files, or the catalogue's header.\n\
+ - tapcat writes a printable list of selected folders of a tape,\n\
+   configured by a small text file.")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY arvid-tape-tools)
+set(CPACK_GENERATOR DEB)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Manual pages go into a Debian package compressed, as man finds them there.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CompressManPages.cmake)
+
+include(CPack)
