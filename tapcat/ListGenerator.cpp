@@ -213,6 +213,7 @@ class Generator {
 
     for (const std::string& line : AreaBoxFoot(kbytes, contents.Files, contents.Dirs))
       list_.WriteLine(line);
+    list_.WriteLine();
     EntryLineFormat format;
     format.ShowDots = s_.ShowDots;
     format.PreserveCase = s_.PreserveCase;
