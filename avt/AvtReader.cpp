@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "avt/Console.h"
-#include "avt/Files.h"
+#include "files/Lookup.h"
 #include "avt/Text.h"
 
 #ifdef _WIN32
@@ -193,7 +193,7 @@ void Walk(std::uint32_t offset, Visit&& visit) {
 }  // namespace
 
 void OpenAvt(const std::string& fileName) {
-  const std::string openName = ResolveFileCase(fileName);
+  const std::string openName = files::ResolveFileCase(fileName);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(openName.c_str(), "rb"), &std::fclose);
   std::uint64_t size = 0;
   if (!stream || IsFolder(stream.get(), size)) Fail("Error opening file " + fileName, 3);

@@ -4,7 +4,7 @@
 
 #include "avt/AvtReader.h"
 #include "avt/Console.h"
-#include "avt/Files.h"
+#include "files/Lookup.h"
 #include "avt/Text.h"
 #include "reells/Lister.h"
 
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   std::string fileName = args[0];
   if (fileName.find('.') == std::string::npos) fileName += ".AVT";
   fileName = avt::UpperCase(fileName);
-  if (!avt::FileExists(avt::ResolveFileCase(fileName))) {
+  if (!avt::FileExists(files::ResolveFileCase(fileName))) {
     avt::WriteLine(fileName + " not found.");
     avt::ExitProgram(2);
   }

@@ -9,7 +9,7 @@
 
 #include "avt/AvtReader.h"
 #include "avt/Console.h"
-#include "avt/Files.h"
+#include "files/Lookup.h"
 #include "avt/Text.h"
 #include "tapcat/Clock.h"
 #include "tapcat/ListFile.h"
@@ -74,7 +74,7 @@ void CopyTitle(const Settings& s, const std::string& titleOpenName, ListFile& li
 void StartList(const Settings& s, ListFile& list) {
   DeleteOldList(s.OutFile);
   if (!s.Title.empty()) {
-    const std::string titleOpenName = avt::ResolveFileCase(s.Title);
+    const std::string titleOpenName = files::ResolveFileCase(s.Title);
     if (avt::FileExists(titleOpenName)) {
       CopyTitle(s, titleOpenName, list);
       return;
@@ -213,6 +213,7 @@ class Generator {
 
     for (const std::string& line : AreaBoxFoot(kbytes, contents.Files, contents.Dirs))
       list_.WriteLine(line);
+    list_.WriteLine();
     EntryLineFormat format;
     format.ShowDots = s_.ShowDots;
     format.PreserveCase = s_.PreserveCase;

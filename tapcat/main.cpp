@@ -4,7 +4,7 @@
 
 #include "avt/AvtReader.h"
 #include "avt/Console.h"
-#include "avt/Files.h"
+#include "files/Lookup.h"
 #include "avt/Text.h"
 #include "tapcat/Config.h"
 #include "tapcat/ListGenerator.h"
@@ -19,7 +19,7 @@ void Run(int argc, char** argv) {
   if (argc < 2) throw RunFailure{"Use : TAPCAT <inifile>", kExitUsage};
 
   Settings settings = DeriveNames(argv[1]);
-  const std::string iniOpenName = avt::ResolveFileCase(settings.IniName);
+  const std::string iniOpenName = files::ResolveFileCase(settings.IniName);
   if (!avt::FileExists(iniOpenName) || !ReadConfiguration(settings, iniOpenName))
     throw RunFailure{settings.IniName + " not found.", kExitConfigurationMissing};
   if (settings.Areas.empty()) throw RunFailure{"No areas defined", kExitNoAreas};

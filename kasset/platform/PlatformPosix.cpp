@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "files/Lookup.h"
 #include "kasset/platform/Platform.h"
 #include "kasset/platform/PosixInternal.h"
 
@@ -26,11 +27,6 @@ namespace posix {
 namespace {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool Exists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
 
 // The entries of a folder, "." and ".." included, sorted by name without regard to case
 // (the order in which the Windows file system returns them), then by bytes.
@@ -50,12 +46,6 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     return a < b;
   });
   return names;
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '/') return folder + name;
-  return folder + "/" + name;
 }
 
 }  // namespace
@@ -92,34 +82,7 @@ bool MaskMatches(const std::string& mask, const std::string& name) {
 std::string NativePath(const std::string& path) {
   std::string slashed = path;
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
-  if (slashed.empty()) return slashed;
-
-  const bool absolute = slashed.front() == '/';
-  const bool trailing = slashed.size() > 1 && slashed.back() == '/';
-  std::string resolved = absolute ? "/" : "";
-  bool searching = true;  // false once a component is missing: nothing below it can exist
-  std::size_t start = 0;
-  while (start <= slashed.size()) {
-    std::size_t end = slashed.find('/', start);
-    if (end == std::string::npos) end = slashed.size();
-    const std::string component = slashed.substr(start, end - start);
-    start = end + 1;
-    if (component.empty()) continue;
-    std::string candidate = Join(resolved, component);
-    if (searching && !Exists(candidate)) {
-      searching = false;
-      for (const std::string& entry : FolderEntries(resolved)) {
-        if (EqualNoCase(entry, component)) {
-          candidate = Join(resolved, entry);
-          searching = true;
-          break;
-        }
-      }
-    }
-    resolved = candidate;
-  }
-  if (trailing && !resolved.empty() && resolved.back() != '/') resolved += '/';
-  return resolved;
+  return files::ResolveFileCase(slashed);
 }
 
 }  // namespace posix

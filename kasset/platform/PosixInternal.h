@@ -5,11 +5,10 @@
 
 namespace platform::posix {
 
-// The native form of a Windows-style path: every "\" taken as "/", and each component that
-// does not exist under its exact name replaced by the folder entry that equals it without
-// regard to ASCII case (the first such entry in name order). Components after the first one
-// that cannot be found at all are kept as given, so that a path of a file yet to be created
-// resolves its existing folders.
+// The native form of a Windows-style path: every "\" taken as "/", then found without regard
+// to case as the console programs find their files (files::ResolveFileCase): components after
+// the first one that cannot be found at all are kept as given, so that a path of a file yet to
+// be created resolves its existing folders.
 std::string NativePath(const std::string& path);
 
 bool EqualNoCase(const std::string& a, const std::string& b);

@@ -57,6 +57,7 @@ std::string AreaFoot(const std::string& kbytesColumn, const std::string& filesCo
       Oem("▓▓▓") + Rep("░", 72) + Oem("▓▓░░"),
       Rep("▓", 77) + Oem("░░"),
       " " + Rep("░", 78),
+      "",  // the foot ends with an empty line; the entry lines follow it
   });
 }
 

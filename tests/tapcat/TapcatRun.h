@@ -79,8 +79,8 @@ inline std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// The entry lines of every area of a list file: the lines after each box foot up to the
-// empty line.
+// The entry lines of every area of a list file: after each box foot and the empty line that
+// ends it, the lines up to the next empty line.
 inline std::vector<std::vector<std::string>> EntryLinesByArea(const std::string& list) {
   const std::string footEnd = " " + pictures::Rep("░", 78);
   const std::string areaShadow = pictures::Rep("▓", 3) + pictures::Rep("░", 72) + pictures::Rep("▓", 2) +
@@ -92,7 +92,8 @@ inline std::vector<std::vector<std::string>> EntryLinesByArea(const std::string&
     const std::string& line = lines[i];
     if (!inEntries && line == footEnd && i >= 2 && lines[i - 2] == areaShadow) {
       areas.emplace_back();
-      inEntries = true;
+      inEntries = i + 1 < lines.size() && lines[i + 1].empty();
+      ++i;
     } else if (inEntries && line.empty()) {
       inEntries = false;
     } else if (inEntries) {

@@ -143,6 +143,11 @@ TEST(PlatformFiles, PathsAreFoundWithoutRegardToCase) {
   // A new file in an existing folder named in another case lands in that folder.
   ASSERT_TRUE(platform::CreateNewFile(scratch.Path() + "\\TAPES\\NEW.REQ", Bytes("r")));
   EXPECT_TRUE(fs::exists(fs::path(scratch.File("tapes")) / "NEW.REQ"));
+#ifndef _WIN32
+  // Names on Linux are UTF-8: Cyrillic letters are found without regard to case as well.
+  fixture::WriteText(scratch.File("Полка/ящик.tdr"), "cyrillic");
+  EXPECT_EQ(platform::ReadWholeFile(scratch.Path() + "\\ПОЛКА\\Ящик.TDR"), Bytes("cyrillic"));
+#endif
 }
 
 std::set<std::string> Names(const std::vector<FarFindData>& found) {
