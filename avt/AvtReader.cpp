@@ -124,8 +124,9 @@ class WalkPath {
 // side by side; a walk that gets further is going round shared links and is stopped there.
 std::uint64_t VisitLimit() { return File().Image.Size() / kAvtEntrySize + 1; }
 
+// The message names the file as the program was given it.
 [[noreturn]] void Fail(const std::string& message, int code) {
-  WriteLine(message);
+  WriteNameLine(message);
   ExitProgram(code);
 }
 

@@ -4,11 +4,15 @@
 
 #include "avt/AvtReader.h"
 #include "avt/Console.h"
+#include "avt/ConsoleOptions.h"
 #include "files/Lookup.h"
 #include "avt/Text.h"
 #include "reells/Lister.h"
 
 namespace {
+
+// The release of the listing and the catalogue format this lister follows.
+constexpr const char* kRelease = "1.2";
 
 // Position (from 1) of the first argument that selects the option: "/" or "-" followed by
 // the letter in any case; whatever follows the letter is ignored. 0 when none does.
@@ -31,12 +35,48 @@ void WriteUsage() {
   avt::WriteLine("  /I : Info only");
 }
 
+void WriteHelp() {
+  for (const char* line : {
+           "Usage: reells FILENAME [OPTIONS]",
+           "Lists the folders and files of an Arvid tape's AVT catalogue, or its header.",
+           "A FILENAME without \".\" gets \".AVT\"; the file is found without regard to case.",
+           "",
+           "Options (\"/\" or \"-\" and the letter, in any case, anywhere on the command line):",
+           "  /R         recursive: after a folder, list each of its subfolders",
+           "  /D         only the folder headings (implies /R)",
+           "  /T         accepted, changes nothing",
+           "  /I         the header information instead of a listing",
+           "  --utf8     console output in UTF-8, lines ending with LF",
+           "  --cp866    console output in code page 866, lines ending with CR LF",
+           "  -h, --help, /?  this help",
+           "  --version  the version",
+           "Without --utf8 or --cp866 the output is UTF-8 when it goes to a terminal and the",
+           "locale's character set is UTF-8, code page 866 otherwise (on Windows always 866).",
+           "",
+           "Exit codes: 0 done, 1 no argument (usage shown), 2 file not found, 3 file cannot",
+           "be opened, 4 no memory for the catalogue, 5 not an AVT file.",
+           "",
+           "More in the manual page: man reells",
+       })
+    avt::WriteLine(line);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : argc), argv + argc);
+  const avt::ConsoleOptions console = avt::ReadConsoleOptions(argc, argv);
+  avt::StartConsole(console);
+  if (console.Asked == avt::ConsoleOptions::Request::Help) {
+    WriteHelp();
+    avt::ExitProgram(0);
+  }
+  if (console.Asked == avt::ConsoleOptions::Request::Version) {
+    avt::WriteLine(avt::VersionLine("reells", kRelease));
+    avt::ExitProgram(0);
+  }
+  const std::vector<std::string>& args = console.Args;
 
-  avt::WriteLine("ReelLs. Version 1.2  (c) 2026 Arvid Tape Tools");
+  avt::WriteLine(std::string("ReelLs. Version ") + kRelease + "  (c) 2026 Arvid Tape Tools");
   if (args.empty()) {
     WriteUsage();
     avt::ExitProgram(1);
@@ -46,10 +86,10 @@ int main(int argc, char** argv) {
   if (fileName.find('.') == std::string::npos) fileName += ".AVT";
   fileName = avt::UpperCase(fileName);
   if (!avt::FileExists(files::ResolveFileCase(fileName))) {
-    avt::WriteLine(fileName + " not found.");
+    avt::WriteNameLine(fileName + " not found.");
     avt::ExitProgram(2);
   }
-  avt::WriteLine("Processing file " + fileName);
+  avt::WriteNameLine("Processing file " + fileName);
   avt::OpenAvt(fileName);
 
   reells::ListOptions options;

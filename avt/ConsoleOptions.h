@@ -1,0 +1,34 @@
+// The options that the console programs know beside their own: the encoding of the console
+// output, help and version. They are recognised only in their exact spelling, anywhere on the
+// command line, and taken out before a program reads its own arguments, which keep their
+// rules.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "avt/Console.h"
+
+namespace avt {
+
+struct ConsoleOptions {
+  enum class Request { Run, Help, Version };
+
+  std::vector<std::string> Args;            // every other argument, in its order
+  std::optional<ConsoleEncoding> Encoding;  // --utf8 or --cp866; the last one given counts
+  Request Asked = Request::Run;             // --help (-h, /?) or --version; the first one given
+};
+
+ConsoleOptions ReadConsoleOptions(int argc, char** argv);
+
+// Sets the console encoding: the one the options name, otherwise the automatic choice.
+void StartConsole(const ConsoleOptions& options);
+
+// The --version line: the program's name, the project's version and the release of the
+// file formats the program writes, e.g. "reells (Arvid tape tools) 1.3.0, file formats of
+// release 1.2".
+std::string VersionLine(std::string_view program, std::string_view formatRelease);
+
+}  // namespace avt
