@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds the programs and runs them on the example tape catalogue
-# examples/TAPE07.AVT. The programs write code page 866 with CR LF line ends, as on the tapes'
-# home systems; on a terminal the output is shown converted to UTF-8.
+# examples/TAPE07.AVT. The programs write UTF-8 on a UTF-8 terminal and code page 866 with CR LF
+# line ends elsewhere; the list file, always code page 866, is shown converted on a terminal.
 set -euo pipefail
 
 # shellcheck source=setup.sh
@@ -10,7 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 TAPE_JOBS=${TAPE_JOBS:-$(nproc)}
 TAPE_DEMO_BUILD=${TAPE_BUILD_ROOT:-$TAPE_ROOT/build}/demo
 
-# Shows a program's output: converted for a terminal, the bytes as they are otherwise.
+# Shows a code page 866 text: converted for a terminal, the bytes as they are otherwise.
 tape_show() {
   if [ -t 1 ]; then
     iconv -f CP866 -t UTF-8 | tr -d '\r'
@@ -28,7 +28,7 @@ demo_build() {
 
 # ---- stage: REELLS lists the example catalogue recursively -------------------------------
 demo_reells() {
-  (cd "$TAPE_ROOT/examples" && "$TAPE_DEMO_BUILD/bin/reells" TAPE07.AVT /R) | tape_show
+  (cd "$TAPE_ROOT/examples" && "$TAPE_DEMO_BUILD/bin/reells" TAPE07.AVT /R)
 }
 
 # ---- stage: TAPCAT writes the printable list of the example configuration and shows it ----
@@ -37,7 +37,7 @@ demo_tapcat() {
   local work="$TAPE_DEMO_BUILD/tapcat-example"
   mkdir -p "$work"
   cp "$TAPE_ROOT"/examples/TAPE07.AVT "$TAPE_ROOT"/examples/TAPE07.INI "$TAPE_ROOT"/examples/TAPE07.TIT "$work"/
-  (cd "$work" && "$TAPE_DEMO_BUILD/bin/tapcat" TAPE07) | tape_show
+  (cd "$work" && "$TAPE_DEMO_BUILD/bin/tapcat" TAPE07)
   echo "---- the list file $work/TAPE07.Txt ----"
   tape_show <"$work/TAPE07.Txt"
 }
