@@ -28,7 +28,8 @@ void WriteLine(std::string_view text = {});
 // Appends a line of ASCII text and names as the system or the user gave them (from the command
 // line, the configuration file), followed by the line end: in code page 866 output the bytes
 // as they are; in UTF-8 output a line that is UTF-8 is shown as given (so a UTF-8 name is not
-// converted twice), any other line is taken as code page 866 text.
+// converted twice), any other line is taken as code page 866 text. On Windows, where names
+// are in the system's ANSI code page, UTF-8 output converts the line from that code page.
 void WriteNameLine(std::string_view line);
 // Writes out what is buffered.
 void Flush();

@@ -141,24 +141,24 @@ bool ReadConfiguration(Settings& settings, const std::string& openName) {
   return true;
 }
 
-std::vector<std::string> ConfigurationReport(const Settings& s) {
-  std::vector<std::string> lines = {
-      "",
-      "Current configuration",
-      "   Configuration file : " + s.IniName,
-      "   Source file        : " + s.FileName,
-      "   Output file        : " + s.OutFile,
-      "   Title  file        : " + s.Title,
-      "   Comment            : " + s.Comment,
-      "   Show dots          : " + YesNo(s.ShowDots),
-      "   Include dirs       : " + YesNo(s.IncludeDirs),
-      "   New files age      : " + avt::IntToStr(s.NewDays) + " days",
-      "   Preserve case      : " + YesNo(s.PreserveCase),
-      "   Statistics         : " + YesNo(s.Statistics),
-      "   Areas to proceed   : " + avt::IntToStr(static_cast<std::int64_t>(s.Areas.size())),
-      "",
+std::vector<ReportLine> ConfigurationReport(const Settings& s) {
+  std::vector<ReportLine> lines = {
+      {""},
+      {"Current configuration"},
+      {"   Configuration file : " + s.IniName, true},
+      {"   Source file        : " + s.FileName, true},
+      {"   Output file        : " + s.OutFile, true},
+      {"   Title  file        : " + s.Title, true},
+      {"   Comment            : " + s.Comment},
+      {"   Show dots          : " + YesNo(s.ShowDots)},
+      {"   Include dirs       : " + YesNo(s.IncludeDirs)},
+      {"   New files age      : " + avt::IntToStr(s.NewDays) + " days"},
+      {"   Preserve case      : " + YesNo(s.PreserveCase)},
+      {"   Statistics         : " + YesNo(s.Statistics)},
+      {"   Areas to proceed   : " + avt::IntToStr(static_cast<std::int64_t>(s.Areas.size()))},
+      {""},
   };
-  for (std::string& line : lines) line = avt::CutText(std::move(line));
+  for (ReportLine& line : lines) line.Text = avt::CutText(std::move(line.Text));
   return lines;
 }
 

@@ -71,7 +71,16 @@ std::string BuildCommentField(const std::string& comment);
 // CommentField. Returns false when the file cannot be opened.
 bool ReadConfiguration(Settings& settings, const std::string& openName);
 
-// The "Current configuration" block, one text per console line.
-std::vector<std::string> ConfigurationReport(const Settings& settings);
+// One console line of the configuration report. A line naming a file holds the name as the
+// user gave it (on the command line or in the configuration), which the console shows as
+// given; the others are code page 866 text.
+struct ReportLine {
+  std::string Text;
+  bool HoldsName = false;
+  bool operator==(const ReportLine&) const = default;
+};
+
+// The "Current configuration" block, one line per console line.
+std::vector<ReportLine> ConfigurationReport(const Settings& settings);
 
 }  // namespace tapcat

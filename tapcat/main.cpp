@@ -52,7 +52,10 @@ void Run(const std::vector<std::string>& args) {
   if (settings.Areas.empty()) throw RunFailure{"No areas defined", kExitNoAreas};
 
   avt::OpenAvt(settings.FileName);  // finds the catalogue without regard to case itself
-  for (const std::string& line : ConfigurationReport(settings)) avt::WriteNameLine(line);
+  for (const ReportLine& line : ConfigurationReport(settings)) {
+    if (line.HoldsName) avt::WriteNameLine(line.Text);
+    else avt::WriteLine(line.Text);
+  }
   GenerateList(settings);
 }
 

@@ -185,21 +185,22 @@ TEST(CommentField, ElevenBytesBetweenLineCharacters) {
 
 TEST(ConfigurationReport, ShowsEverySettingAsRead) {
   Settings s = Parse("COMMENT \"Tape 7\"\r\nSHOWDOTS no\r\nNEWDAYS 300\r\nAREA A\r\nAREA B\r\n");
-  const std::vector<std::string> expected = {
-      "",
-      "Current configuration",
-      "   Configuration file : TAPE7.Ini",
-      "   Source file        : TAPE7.Avt",
-      "   Output file        : TAPE7.Txt",
-      "   Title  file        : TAPE7.Tit",
-      "   Comment            : Tape 7",
-      "   Show dots          : FALSE",
-      "   Include dirs       : FALSE",
-      "   New files age      : 44 days",
-      "   Preserve case      : FALSE",
-      "   Statistics         : TRUE",
-      "   Areas to proceed   : 2",
-      "",
+  // The lines naming files are marked: the console shows those names as given.
+  const std::vector<ReportLine> expected = {
+      {""},
+      {"Current configuration"},
+      {"   Configuration file : TAPE7.Ini", true},
+      {"   Source file        : TAPE7.Avt", true},
+      {"   Output file        : TAPE7.Txt", true},
+      {"   Title  file        : TAPE7.Tit", true},
+      {"   Comment            : Tape 7"},
+      {"   Show dots          : FALSE"},
+      {"   Include dirs       : FALSE"},
+      {"   New files age      : 44 days"},
+      {"   Preserve case      : FALSE"},
+      {"   Statistics         : TRUE"},
+      {"   Areas to proceed   : 2"},
+      {""},
   };
   EXPECT_EQ(ConfigurationReport(s), expected);
 }
