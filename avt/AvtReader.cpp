@@ -1,5 +1,6 @@
 #include "avt/AvtReader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -124,9 +125,8 @@ class WalkPath {
 // side by side; a walk that gets further is going round shared links and is stopped there.
 std::uint64_t VisitLimit() { return File().Image.Size() / kAvtEntrySize + 1; }
 
-// The message names the file as the program was given it.
 [[noreturn]] void Fail(const std::string& message, int code) {
-  WriteNameLine(message);
+  WriteLine(message);
   ExitProgram(code);
 }
 
@@ -193,11 +193,18 @@ void Walk(std::uint32_t offset, Visit&& visit) {
 
 }  // namespace
 
-void OpenAvt(const std::string& fileName) {
+void OpenAvt(const std::string& fileName, const std::string& shownName) {
+  const std::string& name = shownName.empty() ? fileName : shownName;
   const std::string openName = files::ResolveFileCase(fileName);
+  errno = 0;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(openName.c_str(), "rb"), &std::fclose);
+  const int openError = errno != 0 ? errno : ENOENT;
   std::uint64_t size = 0;
-  if (!stream || IsFolder(stream.get(), size)) Fail("Error opening file " + fileName, 3);
+  if (!stream || IsFolder(stream.get(), size)) {
+    WriteNameLine("Error opening file " + name);  // the name as the program was given it
+    ReportFileFailure(name, ErrorText(stream ? EISDIR : openError));
+    ExitProgram(3);
+  }
 
   std::unique_ptr<std::uint8_t[]> bytes;
   if (size <= std::numeric_limits<std::size_t>::max() - 1)

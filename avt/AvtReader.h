@@ -19,10 +19,11 @@
 namespace avt {
 
 // Loads the file. Returns only on success; otherwise writes one message line and ends the
-// process: 3 cannot be opened, 4 no memory for the image, 5 no "AVTP" signature. On a
-// case-sensitive file system a name without an exact match is resolved with ResolveFileCase;
-// messages show the name as given.
-void OpenAvt(const std::string& fileName);
+// process: 3 cannot be opened (with the reason on standard error, see ReportFileFailure),
+// 4 no memory for the image, 5 no "AVTP" signature. On a case-sensitive file system a name
+// without an exact match is resolved with ResolveFileCase; messages show shownName, or the
+// name as given when that is empty.
+void OpenAvt(const std::string& fileName, const std::string& shownName = {});
 void CloseAvt();
 
 const AvtHeader& Header();

@@ -1,6 +1,7 @@
 #include "avt/Console.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,80 +89,70 @@ class StandardOutput {
 #endif
     buffer_.reserve(kBufferSize);
   }
-  ~StandardOutput() { Flush(); }
+  // A last flush for a program that returns from main; every failure has been seen by then.
+  ~StandardOutput() {
+    if (!failed_) WriteOut();
+  }
 
   void SetEncoding(ConsoleEncoding encoding) { encoding_ = encoding; }
   ConsoleEncoding Encoding() const { return encoding_; }
 
   void Append(std::string_view text) {
+    if (failed_) return;
     if (encoding_ == ConsoleEncoding::Utf8) AppendUtf8(buffer_, text);
     else buffer_.append(text);
     Written();
   }
 
   void AppendLineEnd() {
+    if (failed_) return;
     buffer_.append(encoding_ == ConsoleEncoding::Utf8 ? "\n" : "\r\n");
     Written();
   }
 
   // Text that may hold names as given: see WriteNameLine.
   void AppendName(std::string_view name) {
-    if (encoding_ == ConsoleEncoding::Cp866) {
-      buffer_.append(name);
-#ifdef _WIN32
-    } else if (AppendAnsiAsUtf8(name)) {
-#else
-    } else if (files::IsUtf8(name)) {
-      buffer_.append(name);
-#endif
-    } else {
-      AppendUtf8(buffer_, name);
-    }
+    if (failed_) return;
+    if (encoding_ == ConsoleEncoding::Cp866 || files::IsUtf8(name)) buffer_.append(name);
+    else AppendUtf8(buffer_, name);
     Written();
   }
 
   void Flush() {
-    if (!buffer_.empty() && !failed_) {
-#ifdef _WIN32
-      if (console_ != nullptr && encoding_ == ConsoleEncoding::Utf8) {
-        if (!WriteConsoleUtf8()) failed_ = true;
-        buffer_.clear();
-        return;
-      }
-#endif
-      if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) failed_ = true;
-    }
-    buffer_.clear();
-    if (!failed_ && std::fflush(stdout) != 0) failed_ = true;
+    if (failed_) return;
+    if (!WriteOut()) throw OutputFailure{error_};
   }
 
   bool Failed() const { return failed_; }
+  int Error() const { return error_; }
 
  private:
   void Written() {
     if (buffer_.size() >= kBufferSize) Flush();
   }
 
+  bool WriteOut() {
+    errno = 0;
 #ifdef _WIN32
-  // Names on the command line come in the system's ANSI code page; shown in UTF-8 they are
-  // converted from it. False when the system cannot convert the name.
-  bool AppendAnsiAsUtf8(std::string_view name) {
-    if (name.empty()) return true;
-    const int wide = MultiByteToWideChar(CP_ACP, 0, name.data(), int(name.size()), nullptr, 0);
-    if (wide <= 0) return false;
-    std::wstring text(std::size_t(wide), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, name.data(), int(name.size()), text.data(), wide);
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return false;
-    const std::size_t at = buffer_.size();
-    buffer_.resize(at + std::size_t(bytes));
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, buffer_.data() + at, bytes, nullptr, nullptr);
-    return true;
+    if (console_ != nullptr && encoding_ == ConsoleEncoding::Utf8) {
+      if (!WriteConsoleUtf8()) failed_ = true;
+      buffer_.clear();
+      if (failed_) error_ = EIO;
+      return !failed_;
+    }
+#endif
+    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) failed_ = true;
+    buffer_.clear();
+    if (!failed_ && std::fflush(stdout) != 0) failed_ = true;
+    if (failed_) error_ = errno != 0 ? errno : EIO;
+    return !failed_;
   }
 
+#ifdef _WIN32
   // A console shows UTF-8 text whatever its code page when it is handed the characters; the
   // buffer always ends with a whole character, as every piece appended is whole.
   bool WriteConsoleUtf8() {
+    if (buffer_.empty()) return true;
     const int wide = MultiByteToWideChar(CP_UTF8, 0, buffer_.data(), int(buffer_.size()), nullptr, 0);
     if (wide <= 0) return false;
     std::wstring text(std::size_t(wide), L'\0');
@@ -180,11 +171,26 @@ class StandardOutput {
   std::string buffer_;
   ConsoleEncoding encoding_ = ConsoleEncoding::Cp866;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 StandardOutput& Output() {
   static StandardOutput output;
   return output;
+}
+
+std::string& ProgramName() {
+  static std::string name;
+  return name;
+}
+
+bool OutputIsTerminal() {
+#ifdef _WIN32
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+#else
+  return isatty(STDOUT_FILENO) != 0;
+#endif
 }
 
 #ifndef _WIN32
@@ -232,6 +238,8 @@ ConsoleEncoding AutomaticConsoleEncoding() {
 #endif
 }
 
+void SetProgramName(std::string_view name) { ProgramName() = name; }
+
 void Write(std::string_view text) { Output().Append(text); }
 
 void WriteLine(std::string_view text) {
@@ -247,10 +255,44 @@ void WriteNameLine(std::string_view line) {
 void Flush() { Output().Flush(); }
 
 void ExitProgram(int code) {
-  Output().Flush();
+  try {
+    Output().Flush();
+  } catch (const OutputFailure& failure) {
+    ExitOnOutputFailure(failure);
+  }
+  if (Output().Failed()) ExitOnOutputFailure({Output().Error()});
   std::exit(code);
 }
 
+void ExitOnOutputFailure(const OutputFailure& failure) {
+  // A reader that has gone (a pager or "head" that has seen enough) is no failure to report.
+  if (failure.Error != EPIPE) {
+    std::string line = "standard output: ";
+    line += ErrorText(failure.Error);
+    WriteErrorLine(line);
+  }
+  std::exit(kExitOutputFailed);
+}
+
 bool OutputFailed() { return Output().Failed(); }
+
+void WriteErrorLine(std::string_view text) {
+  std::string line = ProgramName();
+  line += ": ";
+  line += text;
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void ReportFileFailure(std::string_view file, std::string_view reason) {
+  if (OutputIsTerminal()) return;
+  std::string line(file);
+  line += ": ";
+  line += reason;
+  WriteErrorLine(line);
+}
+
+std::string_view ErrorText(int error) { return std::strerror(error); }
 
 }  // namespace avt

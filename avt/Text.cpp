@@ -134,6 +134,12 @@ std::string FitRight(const std::string& s, int width) { return Column(s, width, 
 
 std::string FitLeft(const std::string& s, int width) { return Column(s, width, true); }
 
+std::string NumberColumn(const std::string& figure, int width) {
+  const std::size_t n = width > 0 ? std::size_t(width) : 0;
+  if (figure.size() >= n) return figure;
+  return std::string(n - figure.size(), ' ') + figure;
+}
+
 std::string UpperCase(std::string s) {
   for (char& c : s) c = static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
   return CutText(std::move(s));

@@ -34,6 +34,11 @@ std::string FitRight(const std::string& s, int width);
 // s in a column of exactly `width` bytes: right-aligned, padded with spaces in front or cut
 // on the right (a value too long loses its last characters).
 std::string FitLeft(const std::string& s, int width);
+// A figure (a size or count text, brackets or label included) right-aligned in a column of
+// `width` bytes: padded with spaces in front, and never cut, since a cut figure would be
+// wrong. One wider than its column is written whole and moves the rest of its line. Every
+// number column of the lister and of the list generator is built with it.
+std::string NumberColumn(const std::string& figure, int width);
 // Latin and Cyrillic letters of code page 866 to upper case; the letter yo (0xF1) stays.
 std::string UpperCase(std::string s);
 // The same for one byte, for comparing names without building upper-cased copies.

@@ -105,7 +105,7 @@ void WriteItemLine(const DirItemList& list, const DirItem& item) {
     sizeText = size;
     sizeText += " ";
   }
-  avt::Write(avt::FitLeft(sizeText, 15));
+  avt::Write(avt::NumberColumn(sizeText, 15));
   avt::Write(" ");
   avt::Write(avt::DateStr(time.Year, time.Month, time.Day));
   avt::Write(" ");
@@ -148,7 +148,7 @@ std::vector<Subfolder> ListOneDir(const std::string& path, std::uint32_t offset,
     std::string totalText = "<";
     totalText += avt::ThousandSep(avt::BigIntToStr(std::int64_t(total), 0));
     totalText += ">";
-    avt::WriteLine(avt::FitLeft(totalText, 15));
+    avt::WriteLine(avt::NumberColumn(totalText, 15));
   }
   return subfolders;
 }

@@ -5,9 +5,14 @@
 #include "avt/AvtReader.h"
 #include "avt/Console.h"
 #include "avt/ConsoleOptions.h"
-#include "files/Lookup.h"
 #include "avt/Text.h"
+#include "files/CaseFold.h"
+#include "files/Lookup.h"
 #include "reells/Lister.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -24,6 +29,20 @@ std::size_t FindOption(const std::vector<std::string>& args, char letter) {
       return i + 1;
   }
   return 0;
+}
+
+// The file name in capitals, as the lister shows it. A UTF-8 name (the names of Linux) gets
+// the capitals of its Latin and Cyrillic letters; any other is taken as a name in the OEM code
+// page and gets its capitals byte by byte. Windows hands the name over in the ANSI code page:
+// it is shown in the OEM code page of the console.
+std::string ShownName(const std::string& name) {
+#ifdef _WIN32
+  std::string oem(name.size(), '\0');
+  if (!name.empty()) CharToOemBuffA(name.c_str(), oem.data(), DWORD(name.size()));
+  return avt::UpperCase(oem);
+#else
+  return files::IsUtf8(name) ? avt::CutText(files::UpperCaseUtf8(name)) : avt::UpperCase(name);
+#endif
 }
 
 void WriteUsage() {
@@ -54,7 +73,8 @@ void WriteHelp() {
            "locale's character set is UTF-8, code page 866 otherwise (on Windows always 866).",
            "",
            "Exit codes: 0 done, 1 no argument (usage shown), 2 file not found, 3 file cannot",
-           "be opened, 4 no memory for the catalogue, 5 not an AVT file.",
+           "be opened, 4 no memory for the catalogue, 5 not an AVT file, 8 standard output",
+           "cannot be written.",
            "",
            "More in the manual page: man reells",
        })
@@ -64,46 +84,53 @@ void WriteHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  avt::SetProgramName("reells");
   const avt::ConsoleOptions console = avt::ReadConsoleOptions(argc, argv);
   avt::StartConsole(console);
-  if (console.Asked == avt::ConsoleOptions::Request::Help) {
-    WriteHelp();
-    avt::ExitProgram(0);
-  }
-  if (console.Asked == avt::ConsoleOptions::Request::Version) {
-    avt::WriteLine(avt::VersionLine("reells", kRelease));
-    avt::ExitProgram(0);
-  }
   const std::vector<std::string>& args = console.Args;
+  try {
+    if (console.Asked == avt::ConsoleOptions::Request::Help) {
+      WriteHelp();
+      avt::ExitProgram(0);
+    }
+    if (console.Asked == avt::ConsoleOptions::Request::Version) {
+      avt::WriteLine(avt::VersionLine("reells", kRelease));
+      avt::ExitProgram(0);
+    }
 
-  avt::WriteLine(std::string("ReelLs. Version ") + kRelease + "  (c) 2026 Arvid Tape Tools");
-  if (args.empty()) {
-    WriteUsage();
-    avt::ExitProgram(1);
+    avt::WriteLine(std::string("ReelLs. Version ") + kRelease + "  (c) 2026 Arvid Tape Tools");
+    if (args.empty()) {
+      WriteUsage();
+      avt::ExitProgram(1);
+    }
+
+    std::string fileName = args[0];
+    if (fileName.find('.') == std::string::npos) fileName += ".AVT";
+    const std::string shownName = ShownName(fileName);
+    const std::string openName = files::ResolveFileCase(fileName);
+    if (!avt::FileExists(openName)) {
+      avt::WriteNameLine(shownName + " not found.");
+      avt::ReportFileFailure(shownName, avt::ErrorText(files::ReadError(openName)));
+      avt::ExitProgram(2);
+    }
+    avt::WriteNameLine("Processing file " + shownName);
+    avt::OpenAvt(openName, shownName);
+
+    reells::ListOptions options;
+    options.Recursive = FindOption(args, 'R') != 0;
+    options.Tree = FindOption(args, 'T') != 0;
+    options.DirsOnly = FindOption(args, 'D') != 0;
+    if (options.DirsOnly) options.Recursive = true;
+    avt::WriteLine();
+
+    if (FindOption(args, 'I') != 0)
+      reells::ShowAvtInfo();
+    else
+      reells::ListDir({}, avt::Header().RootOffset, options);
+
+    avt::CloseAvt();
+  } catch (const avt::OutputFailure& failure) {
+    avt::ExitOnOutputFailure(failure);
   }
-
-  std::string fileName = args[0];
-  if (fileName.find('.') == std::string::npos) fileName += ".AVT";
-  fileName = avt::UpperCase(fileName);
-  if (!avt::FileExists(files::ResolveFileCase(fileName))) {
-    avt::WriteNameLine(fileName + " not found.");
-    avt::ExitProgram(2);
-  }
-  avt::WriteNameLine("Processing file " + fileName);
-  avt::OpenAvt(fileName);
-
-  reells::ListOptions options;
-  options.Recursive = FindOption(args, 'R') != 0;
-  options.Tree = FindOption(args, 'T') != 0;
-  options.DirsOnly = FindOption(args, 'D') != 0;
-  if (options.DirsOnly) options.Recursive = true;
-  avt::WriteLine();
-
-  if (FindOption(args, 'I') != 0)
-    reells::ShowAvtInfo();
-  else
-    reells::ListDir({}, avt::Header().RootOffset, options);
-
-  avt::CloseAvt();
   avt::ExitProgram(0);
 }

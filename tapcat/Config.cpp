@@ -97,7 +97,9 @@ void ConfigurationParser::Feed(std::string_view bytes) {
       afterCR_ = false;
       if (c == '\n') continue;
     }
+    if (c == '\n') lineFeeds_ = true;
     if (c == '\r') {
+      carriageReturns_ = true;
       EndLine();
       afterCR_ = true;
       continue;
@@ -127,9 +129,9 @@ std::string BuildCommentField(const std::string& comment) {
   return ReplaceChar(field, kSpaceStandIn, ' ');
 }
 
-bool ReadConfiguration(Settings& settings, const std::string& openName) {
+ConfigurationFile ReadConfiguration(Settings& settings, const std::string& openName) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(openName.c_str(), "rb"));
-  if (!file) return false;
+  if (!file) return {};
   ConfigurationParser parser(settings);
   std::vector<char> buffer(64 * 1024);
   while (!parser.Ended()) {
@@ -138,7 +140,7 @@ bool ReadConfiguration(Settings& settings, const std::string& openName) {
     parser.Feed(std::string_view(buffer.data(), got));
   }
   parser.Finish();
-  return true;
+  return {true, parser.LineFeedLineEnds()};
 }
 
 std::vector<ReportLine> ConfigurationReport(const Settings& s) {

@@ -49,6 +49,8 @@ class ConfigurationParser {
   void Feed(std::string_view bytes);  // may be called with any split of the file
   void Finish();                      // the end of the file; builds CommentField
   bool Ended() const { return ended_; }  // an end-of-file byte was seen
+  // LF bytes and no CR were seen: a file written with LF line ends, which reads as one line.
+  bool LineFeedLineEnds() const { return lineFeeds_ && !carriageReturns_; }
 
  private:
   void EndLine();
@@ -58,6 +60,8 @@ class ConfigurationParser {
   bool lineOpen_ = false;
   bool afterCR_ = false;
   bool ended_ = false;
+  bool lineFeeds_ = false;
+  bool carriageReturns_ = false;
 };
 
 // Applies one raw line (at most 255 bytes, without its line end) to the settings.
@@ -67,9 +71,14 @@ void ApplyConfigurationLine(Settings& settings, const std::string& rawLine);
 // line characters, its own spaces kept.
 std::string BuildCommentField(const std::string& comment);
 
+struct ConfigurationFile {
+  bool Opened = false;
+  bool LineFeedLineEnds = false;  // see ConfigurationParser::LineFeedLineEnds
+};
+
 // Reads the configuration file (opened under the name given) into settings, then builds
-// CommentField. Returns false when the file cannot be opened.
-bool ReadConfiguration(Settings& settings, const std::string& openName);
+// CommentField. Opened is false when the file cannot be opened.
+ConfigurationFile ReadConfiguration(Settings& settings, const std::string& openName);
 
 // One console line of the configuration report. A line naming a file holds the name as the
 // user gave it (on the command line or in the configuration), which the console shows as

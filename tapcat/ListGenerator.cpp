@@ -1,6 +1,7 @@
 #include "tapcat/ListGenerator.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -27,31 +28,25 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-RunFailure WriteFailure(const Settings& s) { return {"Error writing file " + s.OutFile, kExitFileError}; }
-RunFailure ReadFailure(const Settings& s) { return {"Error reading file " + s.Title, kExitFileError}; }
+RunFailure WriteFailure(const Settings& s, int error) {
+  return {"Error writing file " + s.OutFile, kExitFileError, s.OutFile, std::string(avt::ErrorText(error))};
+}
+RunFailure ReadFailure(const Settings& s, int error) {
+  return {"Error reading file " + s.Title, kExitFileError, s.Title, std::string(avt::ErrorText(error))};
+}
 
 bool SomethingExists(const std::string& name) {
   std::error_code error;
   return !name.empty() && std::filesystem::exists(std::filesystem::path(name), error);
 }
 
-// The old list goes first. Only a file (or a link) is removed, never a folder of that name;
-// the list file's creation then fails on its own.
-void DeleteOldList(const std::string& name) {
-  if (name.empty()) return;
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(std::filesystem::path(name), error);
-  if (error) return;
-  if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
-    std::filesystem::remove(std::filesystem::path(name), error);
-}
-
 // Copies the title file to the new list file. End-of-file bytes at the very end of the
 // title are left out, so that a viewer does not stop before the list itself.
 void CopyTitle(const Settings& s, const std::string& titleOpenName, ListFile& list) {
+  errno = 0;
   std::unique_ptr<std::FILE, FileCloser> title(std::fopen(titleOpenName.c_str(), "rb"));
-  if (!title) throw ReadFailure(s);
-  if (!list.Create(s.OutFile)) throw WriteFailure(s);
+  if (!title) throw ReadFailure(s, errno);
+  if (!list.Create(s.OutFile)) throw WriteFailure(s, list.Error());
   std::vector<char> block(kTitleBlock);
   std::size_t heldEndOfFileBytes = 0;
   while (true) {
@@ -66,13 +61,13 @@ void CopyTitle(const Settings& s, const std::string& titleOpenName, ListFile& li
     }
     heldEndOfFileBytes += got - keep;
   }
-  if (std::ferror(title.get())) throw ReadFailure(s);
-  if (list.Failed()) throw WriteFailure(s);
+  if (std::ferror(title.get())) throw ReadFailure(s, EIO);
+  if (list.Failed()) throw WriteFailure(s, list.Error());
 }
 
-// Opens the list file, with the title copied in when there is one.
+// Starts the list file, with the title copied in when there is one. The old list stays as
+// it is until the new one is complete.
 void StartList(const Settings& s, ListFile& list) {
-  DeleteOldList(s.OutFile);
   if (!s.Title.empty()) {
     const std::string titleOpenName = files::ResolveFileCase(s.Title);
     if (avt::FileExists(titleOpenName)) {
@@ -80,9 +75,9 @@ void StartList(const Settings& s, ListFile& list) {
       return;
     }
     // A name that is there but cannot be opened as a file is an error, not a missing title.
-    if (SomethingExists(titleOpenName)) throw ReadFailure(s);
+    if (SomethingExists(titleOpenName)) throw ReadFailure(s, files::ReadError(titleOpenName));
   }
-  if (!list.Create(s.OutFile)) throw WriteFailure(s);
+  if (!list.Create(s.OutFile)) throw WriteFailure(s, list.Error());
 }
 
 struct Totals {
@@ -138,14 +133,14 @@ class Generator {
     list_.WriteLine(CreationLine(start));
     list_.WriteLine();
     // A list that cannot be written (a full disk) shows at once, before any area is listed.
-    if (!list_.WriteOut()) throw WriteFailure(s_);
+    if (!list_.WriteOut()) throw WriteFailure(s_, list_.Error());
 
     Keep(table::Top());
     PrintAndKeep(table::Head());
     PrintAndKeep(table::Separator());
     for (const Area& area : s_.Areas) {
       ProcessArea(area, start);
-      if (list_.Failed()) throw WriteFailure(s_);
+      if (list_.Failed()) throw WriteFailure(s_, list_.Error());
     }
     PrintAndKeep(table::Separator());
     PrintAndKeep(table::TotalsRow(totals_.Areas, totals_.Files, totals_.Dirs,
@@ -166,7 +161,9 @@ class Generator {
     }
     list_.WriteLine();
     list_.WriteLine(std::string("This list created by TAPCAT v") + kVersionText);
-    if (!list_.Close()) throw WriteFailure(s_);
+    // A console that cannot be written ends the run before the list takes the old one's place.
+    avt::Flush();
+    if (!list_.Commit()) throw WriteFailure(s_, list_.Error());
     avt::CloseAvt();
 
     const Duration work = WorkTime(start, ReadClock());
@@ -244,6 +241,25 @@ std::vector<std::size_t> SortedOrder(const std::vector<ListItem>& items) {
     return keys[a] < keys[b];
   });
   return order;
+}
+
+void RefuseListOverInput(const Settings& s, const std::string& iniOpenName) {
+  struct Input {
+    const char* Setting;
+    std::string Name;      // as configured
+    std::string OpenName;  // as found
+  };
+  const Input inputs[] = {
+      {"FILENAME", s.FileName, files::ResolveFileCase(s.FileName)},
+      {"TITLE", s.Title, s.Title.empty() ? std::string() : files::ResolveFileCase(s.Title)},
+      {"the configuration file", s.IniName, iniOpenName},
+  };
+  const std::string listName = files::ResolveFileCase(s.OutFile);
+  for (const Input& input : inputs) {
+    if (!files::SameFile(listName, input.OpenName)) continue;
+    const std::string sameAs = std::string("the same file as ") + input.Setting + " " + input.Name;
+    throw RunFailure{"OUTFILE " + s.OutFile + " is " + sameAs, kExitOutFileRefused, s.OutFile, sameAs};
+  }
 }
 
 void GenerateList(const Settings& settings) {

@@ -16,6 +16,11 @@ namespace tapcat {
 // Returns the item indices in list order.
 std::vector<std::size_t> SortedOrder(const std::vector<ListItem>& items);
 
+// Refuses a run whose list file is the catalogue, the title or the configuration file
+// (opened as iniOpenName) under any of its names, as writing the list would destroy it: throws
+// RunFailure with kExitOutFileRefused. Nothing has been touched at that point.
+void RefuseListOverInput(const Settings& settings, const std::string& iniOpenName);
+
 // Runs the list generation on the open AVT catalogue: the list file, the summary table,
 // the statistics section, the closing line and the work time. Throws RunFailure when the
 // list file or the title file fails.

@@ -45,8 +45,8 @@ std::vector<std::string> AreaBoxHead(std::int64_t number, const std::string& des
 std::vector<std::string> AreaBoxFoot(const std::string& kbytes, std::int64_t files,
                                      std::int64_t dirs) {
   return {
-      Cat({Repeat(kDark, 2), kDoubleBar, Repeat(" ", 12), PadLeft(kbytes, 10), " Kbytes in ",
-           PadLeft(Number(files), 4), " files and ", PadLeft(Number(dirs), 2),
+      Cat({Repeat(kDark, 2), kDoubleBar, Repeat(" ", 12), avt::NumberColumn(kbytes, 10), " Kbytes in ",
+           avt::NumberColumn(Number(files), 4), " files and ", avt::NumberColumn(Number(dirs), 2),
            " dirs in this area  ", kDoubleBar, kShadow, Repeat(kDark, 2), Repeat(kShadow, 2)}),
       Cat({Repeat(kDark, 2), kBottomLeft, Repeat(kLine, 70), kBottomRight, kShadow, Repeat(kDark, 2),
            Repeat(kShadow, 2)}),
@@ -65,7 +65,7 @@ std::vector<std::string> TotalBox(std::int64_t areas, std::int64_t files, std::i
       Cat({Repeat(kDark, 2), kDoubleTopLeft, Repeat(kDoubleLine, 71), kDoubleTopRight,
            Repeat(kDark, 2), Repeat(kShadow, 2)}),
       Cat({Repeat(kDark, 2), kDoubleBar, " Total : ", PadRight(counts, 35),
-           PadLeft("Size : " + kbytes, 19), " Kbytes ", kDoubleBar, Repeat(kDark, 2),
+           avt::NumberColumn("Size : " + kbytes, 19), " Kbytes ", kDoubleBar, Repeat(kDark, 2),
            Repeat(kShadow, 2)}),
       Cat({Repeat(kDark, 2), kDoubleBottomLeft, Repeat(kDoubleLine, 71), kDoubleBottomRight,
            Repeat(kDark, 2), Repeat(kShadow, 2)}),
@@ -103,7 +103,7 @@ std::string EntryLine(const ListItem& item, const EntryLineFormat& format) {
   std::string line = NameColumn(DisplayName(item, format.PreserveCase), format.MaxNameLen,
                                 format.UnlimitedWidth);
   line += ' ';
-  line += PadLeft(sizeField, format.ShowDots ? 15 : 13);
+  line += avt::NumberColumn(sizeField, format.ShowDots ? 15 : 13);
   line += ' ';
   line += avt::ZeroPad(date.Day, 2) + "-" + avt::ZeroPad(date.Month, 2) + "-" +
           avt::ZeroPad(date.Year % 100, 2);
@@ -137,7 +137,7 @@ std::string RowStart(std::int64_t number, const std::string& path, const std::st
 
 std::string RowEnd(std::int64_t files, std::optional<std::int64_t> dirs, const std::string& kbytes) {
   return Cat({avt::ZeroPad(files, 5), " ", kBar, " ", dirs ? avt::ZeroPad(*dirs, 3) : "---", " ",
-              kBar, PadLeft(kbytes, 11)});
+              kBar, avt::NumberColumn(kbytes, 11)});
 }
 
 std::string NotFoundRow(const std::string& path) {
@@ -149,7 +149,7 @@ std::string TotalsRow(std::int64_t areas, std::int64_t files, std::int64_t dirs,
                       const std::string& kbytes) {
   return Cat({avt::ZeroPad(areas, 2), " ", kBar, Repeat(" ", 17), kBar, Repeat(" ", 31), kBar, " ",
               avt::ZeroPad(files, 5), " ", kBar, " ", avt::ZeroPad(dirs, 3), " ", kBar,
-              PadLeft(kbytes, 11)});
+              avt::NumberColumn(kbytes, 11)});
 }
 
 }  // namespace table

@@ -1,5 +1,6 @@
 // The one way a run of the list generator stops early: a message line for the console and
-// the exit code. Thrown where the failure is found, written out by main.
+// the exit code, and for a failure that names a file, that file and the reason for the line
+// on standard error. Thrown where the failure is found, written out by main.
 #pragma once
 
 #include <string>
@@ -13,11 +14,15 @@ enum ExitCode : int {
   kExitNoMemory = 4,  // the AVT reader ends with 3, 4 or 5 itself
   kExitNoAreas = 6,
   kExitFileError = 7,  // the list file or the title file could not be written or read
+  // 8: standard output could not be written (avt::kExitOutputFailed)
+  kExitOutFileRefused = 9,  // OUTFILE names the catalogue, the title or the configuration file
 };
 
 struct RunFailure {
   std::string Message;
   int Code;
+  std::string FileName = {};  // the file the message names
+  std::string Reason = {};    // why it failed; no line on standard error when empty
 };
 
 }  // namespace tapcat

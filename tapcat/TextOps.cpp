@@ -169,12 +169,6 @@ std::string Repeat(std::string_view piece, int count) {
   return result;
 }
 
-std::string PadLeft(const std::string& s, int width) {
-  const auto w = static_cast<std::size_t>(width < 0 ? 0 : width);
-  if (s.size() >= w) return s;
-  return std::string(w - s.size(), ' ') + s;
-}
-
 std::string PadRight(const std::string& s, int width) {
   const auto w = static_cast<std::size_t>(width < 0 ? 0 : width);
   if (s.size() >= w) return s;

@@ -53,10 +53,6 @@ std::string LowerCase(std::string s);
 // piece repeated count times (nothing for count <= 0).
 std::string Repeat(std::string_view piece, int count);
 
-// s padded on the left with spaces to width; never cut, so a number wider than its
-// column is shown whole.
-std::string PadLeft(const std::string& s, int width);
-
 // s padded on the right with spaces to width; never cut.
 std::string PadRight(const std::string& s, int width);
 

@@ -69,6 +69,10 @@ TEST(Text, Columns) {
       {FitLeft("x", 0), ""},
       {FitRight("x", -3), ""},
       {FitRight("x", 300), "x" + std::string(254, ' ')},
+      // Figures are never cut: one wider than its column is written whole.
+      {NumberColumn("<1,234>", 15), "        <1,234>"},
+      {NumberColumn("<10,000,000,000>", 15), "<10,000,000,000>"},
+      {NumberColumn("12", 0), "12"},
   });
 }
 

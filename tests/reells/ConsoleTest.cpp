@@ -182,16 +182,18 @@ TEST_F(ReellsConsole, TerminalsGetUtf8WhenTheLocaleSpeaksIt) {
 }
 
 TEST_F(ReellsConsole, NamesFromTheCommandLineAreShownAsGiven) {
-  fixture::WriteBytes(folder_.File("ДОМ.AVT"), fixture::BuildAvt(CyrillicTape()));
+  fixture::WriteBytes(folder_.File("дом.avt"), fixture::BuildAvt(CyrillicTape()));
   std::vector<std::string> found = kListing;
   found[1] = "Processing file ДОМ.AVT";
-
-  const auto run = OnTerminal({"ДОМ.AVT"});
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Output, Utf8Lines(found));
-  const auto missing = OnTerminal({"ДОМ7.AVT"});
+  // The name in capitals, its UTF-8 bytes written as they are, not converted once more.
+  for (const char* given : {"ДОМ.AVT", "дом.avt", "Дом"}) {
+    const auto run = OnTerminal({given});
+    EXPECT_EQ(run.ExitCode, 0) << given;
+    EXPECT_EQ(run.Output, Utf8Lines(found)) << given;
+  }
+  const auto missing = OnTerminal({"нет.avt"});
   EXPECT_EQ(missing.ExitCode, 2);
-  EXPECT_EQ(missing.Output, Utf8Lines({kListing[0], "ДОМ7.AVT not found."}));
+  EXPECT_EQ(missing.Output, Utf8Lines({kListing[0], "НЕТ.AVT not found."}));
   // In code page 866 output the name's bytes are written as they came.
   const auto piped = Piped({"ДОМ.AVT"});
   EXPECT_EQ(piped.Output.substr(0, piped.Output.find("\r\n\r\n")),

@@ -220,6 +220,9 @@ TEST_F(Reells, ColumnsAndEmptyRoot) {
         File("twenty_one_characters", 4294967295u, 0)},
        {"[Root]", "exactly_twenty_chars           999  31.12.2107 23:59",
         "twenty_one_character 4,294,967,295  00.00.1980 00:00", "", "Total :             <4,294,968,294>"}},
+      // A figure wider than its column is written whole and moves the rest of the line.
+      {{Dir("BIG", {File("a", 4294967295u), File("b", 4294967295u), File("c", 4294967295u)}, DosTime(2020, 2, 2, 2, 2))},
+       {"[Root]", "BIG                 <12,884,901,885> 02.02.2020 02:02", "", "Total :             <12,884,901,885>"}},
   };
   for (const auto& c : cases) {
     AvtTape tape;

@@ -40,7 +40,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 RunResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
                         const std::string& workingFolder,
                         const std::vector<std::pair<std::string, std::string>>& env) {
-  RunResult result{-1, {}};
+  RunResult result{-1, {}, {}};
   int master = -1, terminal = -1;
   termios raw{};
   cfmakeraw(&raw);

@@ -10,11 +10,16 @@
 #include <windows.h>
 
 #include <cstring>
+#include <thread>
 #else
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <climits>
@@ -75,14 +80,41 @@ std::string EnvironmentBlock(const std::vector<std::pair<std::string, std::strin
 
 #ifdef _WIN32
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& workingFolder,
-                     const std::vector<std::pair<std::string, std::string>>& env) {
-  RunResult result{-1, {}};
+namespace {
+
+// Reads the pipe to its end.
+std::string ReadAll(HANDLE pipe) {
+  std::string text;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  return text;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunSetup& setup) {
+  RunResult result{-1, {}, {}};
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return result;
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+  if (setup.Output == OutputTo::File) {
+    outWrite = CreateFileA(setup.OutputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           CREATE_ALWAYS, 0, nullptr);
+    if (outWrite == INVALID_HANDLE_VALUE) return result;
+  } else {
+    if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return result;
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    if (setup.Output == OutputTo::ClosedPipe) {
+      CloseHandle(outRead);
+      outRead = nullptr;
+    }
+  }
+  if (!CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+    CloseHandle(outWrite);
+    if (outRead) CloseHandle(outRead);
+    return result;
+  }
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
   HANDLE nullInput = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                  OPEN_EXISTING, 0, nullptr);
 
@@ -91,28 +123,32 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     commandLine += ' ';
     commandLine += QuoteArgument(arg);
   }
-  std::string environment = EnvironmentBlock(env);
+  std::string environment = EnvironmentBlock(setup.Env);
 
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nullInput;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                      environment.data(), workingFolder.empty() ? nullptr : workingFolder.c_str(),
-                                      &startup, &process);
-  CloseHandle(writeEnd);
+  const BOOL started =
+      CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+                     setup.WorkingFolder.empty() ? nullptr : setup.WorkingFolder.c_str(), &startup, &process);
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
   if (nullInput != INVALID_HANDLE_VALUE) CloseHandle(nullInput);
   if (!started) {
-    CloseHandle(readEnd);
+    if (outRead) CloseHandle(outRead);
+    CloseHandle(errRead);
     return result;
   }
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) result.Output.append(buffer, got);
-  CloseHandle(readEnd);
+  // Both pipes are read at once, so that a program filling one never waits on the other.
+  std::thread errors([&] { result.Error = ReadAll(errRead); });
+  if (outRead) result.Output = ReadAll(outRead);
+  errors.join();
+  if (outRead) CloseHandle(outRead);
+  CloseHandle(errRead);
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   if (GetExitCodeProcess(process.hProcess, &code)) result.ExitCode = int(code);
@@ -123,12 +159,18 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
 #else
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& workingFolder,
-                     const std::vector<std::pair<std::string, std::string>>& env) {
-  RunResult result{-1, {}};
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return result;
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunSetup& setup) {
+  RunResult result{-1, {}, {}};
+  int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
+  if (setup.Output != OutputTo::File && pipe(outPipe) != 0) return result;
+  if (pipe(errPipe) != 0) {
+    if (outPipe[0] >= 0) close(outPipe[0]), close(outPipe[1]);
+    return result;
+  }
+  if (setup.Output == OutputTo::ClosedPipe) {
+    close(outPipe[0]);
+    outPipe[0] = -1;
+  }
 
   std::vector<std::string> argvTexts;
   argvTexts.push_back(program);
@@ -139,43 +181,90 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
   const pid_t child = fork();
   if (child < 0) {
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+      if (fd >= 0) close(fd);
     return result;
   }
   if (child == 0) {
     // Only async-signal-safe calls from here on, then exec.
-    dup2(pipeEnds[1], STDOUT_FILENO);
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
+    if (setup.Output == OutputTo::File) {
+      const int out = open(setup.OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (out < 0) _exit(127);
+      dup2(out, STDOUT_FILENO);
+      close(out);
+    } else {
+      dup2(outPipe[1], STDOUT_FILENO);
+      close(outPipe[1]);
+      if (outPipe[0] >= 0) close(outPipe[0]);
+    }
+    dup2(errPipe[1], STDERR_FILENO);
+    close(errPipe[0]);
+    close(errPipe[1]);
     const int nullInput = open("/dev/null", O_RDONLY);
     if (nullInput >= 0) dup2(nullInput, STDIN_FILENO);
-    if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(127);
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    signal(SIGPIPE, setup.IgnorePipeSignal ? SIG_IGN : SIG_DFL);
+    if (setup.FileSizeLimit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{rlim_t(setup.FileSizeLimit), rlim_t(setup.FileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (!setup.WorkingFolder.empty() && chdir(setup.WorkingFolder.c_str()) != 0) _exit(127);
+    for (const auto& [name, value] : setup.Env) setenv(name.c_str(), value.c_str(), 1);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  close(pipeEnds[1]);
-  char buffer[65536];
+  if (outPipe[1] >= 0) close(outPipe[1]);
+  close(errPipe[1]);
+  // Both pipes are read at once, so that a program filling one never waits on the other.
+  struct Source {
+    int Fd;
+    std::string* Into;
+  } sources[] = {{outPipe[0], &result.Output}, {errPipe[0], &result.Error}};
   for (;;) {
-    const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
-    if (got > 0) {
-      result.Output.append(buffer, std::size_t(got));
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else {
+    pollfd polled[2];
+    nfds_t count = 0;
+    for (const Source& source : sources)
+      if (source.Fd >= 0) polled[count++] = {source.Fd, POLLIN, 0};
+    if (count == 0) break;
+    if (poll(polled, count, -1) < 0) {
+      if (errno == EINTR) continue;
       break;
     }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (polled[i].revents == 0) continue;
+      for (Source& source : sources) {
+        if (source.Fd != polled[i].fd) continue;
+        char buffer[65536];
+        const ssize_t got = read(source.Fd, buffer, sizeof buffer);
+        if (got > 0) {
+          source.Into->append(buffer, std::size_t(got));
+        } else if (got == 0 || errno != EINTR) {
+          close(source.Fd);
+          source.Fd = -1;
+        }
+      }
+    }
   }
-  close(pipeEnds[0]);
+  for (const Source& source : sources)
+    if (source.Fd >= 0) close(source.Fd);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return result;
   }
   if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
   return result;
 }
 
 #endif
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& workingFolder,
+                     const std::vector<std::pair<std::string, std::string>>& env) {
+  RunSetup setup;
+  setup.WorkingFolder = workingFolder;
+  setup.Env = env;
+  return RunProgram(program, args, setup);
+}
 
 }  // namespace fixture

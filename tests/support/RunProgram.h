@@ -1,5 +1,5 @@
-// Runs a program of this build and captures its standard output, for tests of the console
-// programs. Works natively and for the Windows build (under Windows or wine).
+// Runs a program of this build and captures its standard output and standard error, for tests
+// of the console programs. Works natively and for the Windows build (under Windows or wine).
 #pragma once
 
 #include <string>
@@ -12,12 +12,32 @@ namespace fixture {
 
 struct RunResult {
   int ExitCode;        // -1 when the program could not be started or did not end normally
-  std::string Output;  // standard output, bytes exactly as written
+  std::string Output;  // standard output, bytes exactly as written (when captured)
+  std::string Error;   // standard error, bytes exactly as written
+  int Signal = 0;      // the signal that ended the program (not on Windows); 0 when none did
 };
 
-// Runs `program` with `args` (passed as they are, no shell), in `workingFolder` when given,
-// with the variables of `env` set on top of the current environment. Standard input is empty;
-// standard error is not captured.
+// Where the program's standard output goes.
+enum class OutputTo {
+  Captured,    // a pipe read into RunResult::Output
+  File,        // the file or device named by RunSetup::OutputFile ("/dev/full", "NUL")
+  ClosedPipe,  // a pipe whose reading end is closed before the program starts
+};
+
+struct RunSetup {
+  std::string WorkingFolder;  // the current one when empty
+  std::vector<std::pair<std::string, std::string>> Env;  // set on top of the current environment
+  OutputTo Output = OutputTo::Captured;
+  std::string OutputFile;
+#ifndef _WIN32
+  bool IgnorePipeSignal = false;  // the program starts with SIGPIPE ignored
+  long FileSizeLimit = -1;        // bytes a file may grow to (SIGXFSZ ignored); -1: no limit
+#endif
+};
+
+// Runs `program` with `args` (passed as they are, no shell). Standard input is empty.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunSetup& setup);
+
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& workingFolder = {},
                      const std::vector<std::pair<std::string, std::string>>& env = {});

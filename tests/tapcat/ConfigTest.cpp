@@ -140,6 +140,27 @@ TEST(ReadConfiguration, LineEndsAndFileEnd) {
   EXPECT_TRUE(Parse("  ; AREA A\r\n# AREA B\r\nAREAS C\r\nXYZ 1\r\n").Areas.empty());
 }
 
+TEST(ReadConfiguration, FilesWrittenWithLineFeedLineEndsAreTold) {
+  struct Case {
+    const char* text;
+    bool lineFeedLineEnds;
+  } cases[] = {
+      {"AREA A\nAREA B\n", true},
+      {"AREA A\n", true},
+      {"AREA A\r\nAREA B\r\n", false},
+      {"AREA A\rAREA B\n", false},   // has line ends of its own
+      {"AREA A\x1A\n\n", false},     // the LF bytes lie after the end of the file
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    Settings settings = DeriveNames("TAPE7");
+    ConfigurationParser parser(settings);
+    parser.Feed(c.text);
+    parser.Finish();
+    EXPECT_EQ(parser.LineFeedLineEnds(), c.lineFeedLineEnds) << c.text;
+  }
+}
+
 TEST(ReadConfiguration, LongLinesKeepTheirFirst255Bytes) {
   const std::string path(300, 'P');
   const Settings s = Parse("AREA " + path + "\r\nAREA B\r\n");

@@ -26,30 +26,41 @@ TEST_F(TapcatRun, StartupFailuresEndWithTheirCodeBeforeTheListIsTouched) {
     std::string avtBytes; // else these bytes as TAPE7.Avt, unless empty
     std::string message;
     int code;
+    std::string error;    // standard error: the file named and why, for scripts
   };
   const std::string areas = "AREA DOCS\r\n";
   std::string binary;
   for (int i = 0; i < 3000; ++i) binary += static_cast<char>((i * 131 + 7) % 251);
+  const std::string lfWarning = "tapcat: TAPE7.Ini: has LF line ends; TAPCAT reads lines ended by CR LF (or CR)\n";
   const Case cases[] = {
-      {"no argument", {}, areas, true, "", "Use : TAPCAT <inifile>", 1},
-      {"no configuration", {"TAPE7"}, "", true, "", "TAPE7.Ini not found.", 2},
-      {"configuration named with its extension", {"OTHER.CFG"}, areas, true, "", "OTHER.CFG not found.", 2},
-      {"no area", {"TAPE7"}, "SHOWDOTS no\r\n", false, "", "No areas defined", 6},
-      {"binary configuration", {"TAPE7"}, binary, true, "", "No areas defined", 6},
-      {"one line of LF ends", {"TAPE7"}, "SHOWDOTS no\nAREA DOCS\n", true, "", "No areas defined", 6},
-      {"no catalogue", {"TAPE7"}, areas, false, "", "Error opening file TAPE7.Avt", 3},
-      {"empty FILENAME", {"TAPE7"}, "FILENAME\r\n" + areas, true, "", "Error opening file ", 3},
-      {"no signature", {"TAPE7"}, areas, false, "avtp" + std::string(60, '\0'), "AVT signature not found", 5},
-      {"empty catalogue", {"TAPE7"}, areas, false, std::string(1, '\0'), "AVT signature not found", 5},
+      {"no argument", {}, areas, true, "", "Use : TAPCAT <inifile>", 1, ""},
+      {"no configuration", {"TAPE7"}, "", true, "", "TAPE7.Ini not found.", 2,
+       "tapcat: TAPE7.Ini: No such file or directory\n"},
+      {"configuration named with its extension", {"OTHER.CFG"}, areas, true, "", "OTHER.CFG not found.", 2,
+       "tapcat: OTHER.CFG: No such file or directory\n"},
+      {"configuration that is a folder", {"DOCS.INI"}, areas, true, "", "DOCS.INI not found.", 2,
+       "tapcat: DOCS.INI: Is a directory\n"},
+      {"no area", {"TAPE7"}, "SHOWDOTS no\r\n", false, "", "No areas defined", 6, ""},
+      {"binary configuration", {"TAPE7"}, binary, true, "", "No areas defined", 6, ""},
+      // Still one line, as the file format has it; standard error says why.
+      {"one line of LF ends", {"TAPE7"}, "SHOWDOTS no\nAREA DOCS\n", true, "", "No areas defined", 6, lfWarning},
+      {"no catalogue", {"TAPE7"}, areas, false, "", "Error opening file TAPE7.Avt", 3,
+       "tapcat: TAPE7.Avt: No such file or directory\n"},
+      {"empty FILENAME", {"TAPE7"}, "FILENAME\r\n" + areas, true, "", "Error opening file ", 3,
+       "tapcat: : No such file or directory\n"},
+      {"no signature", {"TAPE7"}, areas, false, "avtp" + std::string(60, '\0'), "AVT signature not found", 5, ""},
+      {"empty catalogue", {"TAPE7"}, areas, false, std::string(1, '\0'), "AVT signature not found", 5, ""},
   };
   for (const Case& c : cases) {
     FreshFolder();
+    std::filesystem::create_directories(Path("DOCS.INI"));
     if (!c.ini.empty()) Put("TAPE7.Ini", c.ini);
     if (c.writeAvt) PutAvt("TAPE7.Avt", SmallTape());
     if (!c.avtBytes.empty()) Put("TAPE7.Avt", c.avtBytes);
     const fixture::RunResult run = Run(c.args);
     EXPECT_EQ(run.ExitCode, c.code) << c.what;
     EXPECT_EQ(run.Output, kBanner + c.message + "\r\n") << c.what;
+    EXPECT_EQ(NativeLines(run.Error), c.error) << c.what;
     EXPECT_FALSE(Exists("TAPE7.Txt")) << c.what;
   }
 }
@@ -86,19 +97,22 @@ TEST_F(TapcatRun, ListAndTitleFailuresEndWithCodeSeven) {
     const char* what;
     std::string ini;
     std::string message;
+    std::string error;  // on standard error
   };
   std::vector<Case> cases = {
-      {"list in a missing folder", "OUTFILE no/such/folder/list.txt", "Error writing file no/such/folder/list.txt"},
-      {"list named by a folder", "OUTFILE afolder", "Error writing file afolder"},
-      {"empty OUTFILE", "OUTFILE", "Error writing file "},
-      {"title that is a folder", "TITLE afolder", "Error reading file afolder"},
+      {"list in a missing folder", "OUTFILE no/such/folder/list.txt", "Error writing file no/such/folder/list.txt",
+       "tapcat: no/such/folder/list.txt: No such file or directory\n"},
+      {"list named by a folder", "OUTFILE afolder", "Error writing file afolder", "tapcat: afolder: Is a directory\n"},
+      {"empty OUTFILE", "OUTFILE", "Error writing file ", "tapcat: : No such file or directory\n"},
+      {"title that is a folder", "TITLE afolder", "Error reading file afolder", "tapcat: afolder: Is a directory\n"},
       {"title to a list in a missing folder", "OUTFILE no/list.txt\r\nTITLE TAPE7.Tit",
-       "Error writing file no/list.txt"},
+       "Error writing file no/list.txt", "tapcat: no/list.txt: No such file or directory\n"},
   };
 #ifndef _WIN32
-  cases.push_back({"full disk", "OUTFILE /dev/full", "Error writing file /dev/full"});
-  cases.push_back({"full disk after a title", "OUTFILE /dev/full\r\nTITLE TAPE7.Tit",
-                   "Error writing file /dev/full"});
+  cases.push_back({"full disk", "OUTFILE /dev/full", "Error writing file /dev/full",
+                   "tapcat: /dev/full: No space left on device\n"});
+  cases.push_back({"full disk after a title", "OUTFILE /dev/full\r\nTITLE TAPE7.Tit", "Error writing file /dev/full",
+                   "tapcat: /dev/full: No space left on device\n"});
 #endif
   for (const Case& c : cases) {
     FreshFolder();
@@ -111,6 +125,7 @@ TEST_F(TapcatRun, ListAndTitleFailuresEndWithCodeSeven) {
     const std::string end = "   Areas to proceed   : 1\r\n\r\n" + c.message + "\r\n";
     ASSERT_GE(run.Output.size(), end.size()) << c.what;
     EXPECT_EQ(run.Output.substr(run.Output.size() - end.size()), end) << c.what << "\n" << run.Output;
+    EXPECT_EQ(NativeLines(run.Error), c.error) << c.what;
     EXPECT_TRUE(std::filesystem::is_directory(Path("afolder"))) << c.what;
   }
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -47,6 +48,28 @@ class TapcatRun : public ::testing::Test {
     return fixture::RunProgram(fixture::ProgramPath("tapcat"), args, folder_->Path(),
                                {{"TAPCAT_CLOCK", clock}});
   }
+  // A run in the test's folder with the clock of kClock and the rest of the setup as given.
+  fixture::RunResult RunWith(const std::vector<std::string>& args, fixture::RunSetup setup) {
+    setup.WorkingFolder = folder_->Path();
+    setup.Env.emplace_back("TAPCAT_CLOCK", kClock);
+    return fixture::RunProgram(fixture::ProgramPath("tapcat"), args, setup);
+  }
+
+  // Every entry below the folder: a file's bytes, a link's target, "<folder>" for a folder.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> entries;
+    const std::filesystem::path top = folder_->Path();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+      const std::string name = std::filesystem::relative(entry.path(), top).generic_string();
+      if (entry.is_symlink())
+        entries[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+      else if (entry.is_directory())
+        entries[name] = "<folder>";
+      else
+        entries[name] = Read(name);
+    }
+    return entries;
+  }
 
   bool Exists(const std::string& name) const { return std::filesystem::exists(folder_->File(name)); }
 
@@ -62,6 +85,12 @@ class TapcatRun : public ::testing::Test {
 
   std::unique_ptr<fixture::TempFolder> folder_ = std::make_unique<fixture::TempFolder>();
 };
+
+// Standard error as written on Linux: lines ended by LF (the C runtime of Windows writes CR LF).
+inline std::string NativeLines(std::string text) {
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
 
 // The texts of a CR LF text, one per line.
 inline std::vector<std::string> SplitLines(const std::string& text) {

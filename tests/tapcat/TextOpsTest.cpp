@@ -85,8 +85,6 @@ TEST(LowerCase, MirrorsUpperCaseOfCodePage866) {
 }
 
 TEST(Padding, NeverCuts) {
-  EXPECT_EQ(PadLeft("12", 5), "   12");
-  EXPECT_EQ(PadLeft("123456", 5), "123456");
   EXPECT_EQ(PadRight("ab", 4), "ab  ");
   EXPECT_EQ(PadRight("abcdef", 4), "abcdef");
   EXPECT_EQ(Repeat("\xC4", 3), "\xC4\xC4\xC4");

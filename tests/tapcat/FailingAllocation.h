@@ -1,0 +1,17 @@
+// Allocation failures on demand, for the test program that links FailingAllocation.cpp: it
+// replaces the program's allocation functions with ones that can be made to fail.
+#pragma once
+
+namespace tapcat_test {
+
+// While the object lives, `allowed` more allocations succeed and the next one throws
+// std::bad_alloc; those after it succeed again.
+class FailingAllocation {
+ public:
+  explicit FailingAllocation(long allowed);
+  ~FailingAllocation();
+  FailingAllocation(const FailingAllocation&) = delete;
+  FailingAllocation& operator=(const FailingAllocation&) = delete;
+};
+
+}  // namespace tapcat_test
