@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +23,12 @@ const std::string kBanner = "ReelLs. Version 1.2  (c) 2026 Arvid Tape Tools";
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Standard error as written on Linux: lines ended by LF (the C runtime of Windows writes CR LF).
+std::string NativeLines(std::string text) {
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
   return text;
 }
 
@@ -155,25 +163,112 @@ TEST_F(Reells, UsageAndFileNames) {
   struct Case {
     std::vector<std::string> Args;
     int Code;
-    std::string Want;  // the output, or its beginning when it ends with "..."
+    std::string Want;   // the output, or its beginning when it ends with "..."
+    std::string Error;  // standard error: the file named and why, for scripts
   } cases[] = {
-      {{}, 1, usage},
-      {{"missing"}, 2, Lines({kBanner, "MISSING.AVT not found."})},
-      {{"missing.x"}, 2, Lines({kBanner, "MISSING.X not found."})},
-      {{"/I", "tape"}, 2, Lines({kBanner, "/I.AVT not found."})},
-      {{"shelf.1/nothing"}, 2, Lines({kBanner, "SHELF.1/NOTHING not found."})},
-      {{"shelf.1"}, 2, Lines({kBanner, "SHELF.1 not found."})},  // a folder is no file
-      {{"Tape"}, 0, Opened("TAPE.AVT") + "..."},
-      {{"shelf.1/tape07", "/D"}, 0, Opened("SHELF.1/TAPE07") + "..."},
+      {{}, 1, usage, ""},
+      {{"missing"}, 2, Lines({kBanner, "MISSING.AVT not found."}), "reells: MISSING.AVT: No such file or directory\n"},
+      {{"missing.x"}, 2, Lines({kBanner, "MISSING.X not found."}), "reells: MISSING.X: No such file or directory\n"},
+      {{"/I", "tape"}, 2, Lines({kBanner, "/I.AVT not found."}), "reells: /I.AVT: No such file or directory\n"},
+      {{"shelf.1/nothing"}, 2, Lines({kBanner, "SHELF.1/NOTHING not found."}),
+       "reells: SHELF.1/NOTHING: No such file or directory\n"},
+      {{"shelf.1"}, 2, Lines({kBanner, "SHELF.1 not found."}), "reells: SHELF.1: Is a directory\n"},  // no file
+      {{"Tape"}, 0, Opened("TAPE.AVT") + "...", ""},
+      {{"shelf.1/tape07", "/D"}, 0, Opened("SHELF.1/TAPE07") + "...", ""},
   };
   for (const auto& c : cases) {
     const auto result = Run(c.Args);
     const std::string label = c.Args.empty() ? "(none)" : c.Args[0];
     EXPECT_EQ(result.ExitCode, c.Code) << label;
+    EXPECT_EQ(NativeLines(result.Error), c.Error) << label;
     if (c.Want.ends_with("...")) {
       EXPECT_TRUE(result.Output.starts_with(c.Want.substr(0, c.Want.size() - 3))) << label << "\n" << result.Output;
     } else {
       EXPECT_EQ(result.Output, c.Want) << label;
+    }
+  }
+}
+
+#ifndef _WIN32
+TEST_F(Reells, NoLineOnStandardErrorWhenTheOutputIsATerminal) {
+  fixture::RunSetup setup;
+  setup.WorkingFolder = folder_.Path();
+  setup.Output = fixture::OutputTo::Terminal;
+  const auto result = fixture::RunProgram(fixture::ProgramPath("reells"), {"missing"}, setup);
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_NE(result.Output.find("MISSING.AVT not found."), std::string::npos) << result.Output;
+  EXPECT_EQ(result.Error, "");
+}
+#endif
+
+TEST_F(Reells, CyrillicNamesAreFoundInAnyCase) {
+  // Names on Linux are UTF-8; Windows hands them over in its ANSI code page (1251), and the
+  // console shows them in the OEM one (866).
+#ifdef _WIN32
+  const std::string onDisk = "\xFF\xF9\xE8\xEA.avt";  // ящик.avt
+  const std::vector<std::string> given = {"\xFF\xF9\xE8\xEA.avt", "\xDF\xD9\xC8\xCA.AVT", "\xDF\xF9\xE8\xEA"};
+  const std::string shown = "\x9F\x99\x88\x8A.AVT", missing = "\xB8\xEB\xEA\xE0", missingShown = "\xF1\x8B\x8A\x80.AVT";
+#else
+  const std::string onDisk = "ящик.avt";
+  const std::vector<std::string> given = {"ящик.avt", "ЯЩИК.AVT", "Ящик"};
+  const std::string shown = "ЯЩИК.AVT", missing = "ёлка", missingShown = "ЁЛКА.AVT";
+#endif
+  AvtTape tape;
+  tape.Root = {File("F", 1)};
+  const auto bytes = fixture::BuildAvt(tape);
+  // Written through the C runtime, which takes the name in the system's code page everywhere.
+  std::FILE* file = std::fopen((folder_.Path() + fixture::kSeparator + onDisk).c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  for (const std::string& name : given) {
+    const auto result = Run({name});
+    EXPECT_EQ(result.ExitCode, 0) << name;
+    EXPECT_EQ(result.Output.substr(0, Opened(shown).size()), Opened(shown)) << name;
+  }
+  const auto result = Run({missing});
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_EQ(result.Output, Lines({kBanner, missingShown + " not found."}));
+}
+
+TEST_F(Reells, StandardOutputThatFailsEndsWithCodeEight) {
+  AvtTape small = SampleTape(), large;
+  for (int i = 0; i < 5000; ++i) large.Root.push_back(File("FILE" + std::to_string(i), i));
+  struct Case {
+    const char* What;
+    fixture::OutputTo To;
+    std::string File;
+    bool IgnorePipeSignal;
+    int Code;
+    int Signal;
+    std::string Error;
+  };
+  std::vector<Case> cases;
+#ifdef _WIN32
+  cases.push_back({"a closed pipe", fixture::OutputTo::ClosedPipe, "", false, 8, 0, ""});
+#else
+  cases.push_back({"a full disk", fixture::OutputTo::File, "/dev/full", false, 8, 0,
+                   "reells: standard output: No space left on device\n"});
+  // A reader that has gone ends the lister quietly: by the signal, as every console tool, or
+  // where that is ignored, with the code.
+  cases.push_back({"a closed pipe", fixture::OutputTo::ClosedPipe, "", false, -1, SIGPIPE, ""});
+  cases.push_back({"a closed pipe, its signal ignored", fixture::OutputTo::ClosedPipe, "", true, 8, 0, ""});
+#endif
+  for (const AvtTape* tape : {&small, &large}) {  // fails at the end, or while the listing runs
+    Write(*tape);
+    for (const Case& c : cases) {
+      fixture::RunSetup setup;
+      setup.WorkingFolder = folder_.Path();
+      setup.Output = c.To;
+      setup.OutputFile = c.File;
+#ifndef _WIN32
+      setup.IgnorePipeSignal = c.IgnorePipeSignal;
+#endif
+      const auto result = fixture::RunProgram(fixture::ProgramPath("reells"), {"tape", "/R"}, setup);
+      const std::string label = std::string(c.What) + (tape == &large ? ", large" : ", small");
+      EXPECT_EQ(result.ExitCode, c.Code) << label;
+      EXPECT_EQ(result.Signal, c.Signal) << label;
+      EXPECT_EQ(NativeLines(result.Error), c.Error) << label;
     }
   }
 }

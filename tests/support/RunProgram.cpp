@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #endif
 
@@ -162,7 +163,17 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunSetup& setup) {
   RunResult result{-1, {}, {}};
   int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
-  if (setup.Output != OutputTo::File && pipe(outPipe) != 0) return result;
+  if (setup.Output == OutputTo::Terminal) {
+    // The program writes to the terminal's far end; the near end is read like a pipe.
+    outPipe[0] = posix_openpt(O_RDWR | O_NOCTTY);
+    if (outPipe[0] < 0 || grantpt(outPipe[0]) != 0 || unlockpt(outPipe[0]) != 0 ||
+        (outPipe[1] = open(ptsname(outPipe[0]), O_RDWR | O_NOCTTY)) < 0) {
+      if (outPipe[0] >= 0) close(outPipe[0]);
+      return result;
+    }
+  } else if (setup.Output != OutputTo::File && pipe(outPipe) != 0) {
+    return result;
+  }
   if (pipe(errPipe) != 0) {
     if (outPipe[0] >= 0) close(outPipe[0]), close(outPipe[1]);
     return result;
@@ -238,7 +249,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         const ssize_t got = read(source.Fd, buffer, sizeof buffer);
         if (got > 0) {
           source.Into->append(buffer, std::size_t(got));
-        } else if (got == 0 || errno != EINTR) {
+        } else if (got == 0 || errno != EINTR) {  // a terminal ends with EIO once the program has gone
           close(source.Fd);
           source.Fd = -1;
         }

@@ -22,6 +22,9 @@ enum class OutputTo {
   Captured,    // a pipe read into RunResult::Output
   File,        // the file or device named by RunSetup::OutputFile ("/dev/full", "NUL")
   ClosedPipe,  // a pipe whose reading end is closed before the program starts
+#ifndef _WIN32
+  Terminal,    // a terminal of its own (a pseudo-terminal), read into RunResult::Output
+#endif
 };
 
 struct RunSetup {

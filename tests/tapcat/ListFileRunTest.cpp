@@ -3,6 +3,7 @@
 // the new one is complete, and devices and pipes are written, never replaced.
 #include "tests/tapcat/TapcatRun.h"
 
+#include <csignal>
 #include <thread>
 
 #ifndef _WIN32
@@ -84,12 +85,22 @@ TEST_F(TapcatRun, OldListStaysUntilTheNewOneIsComplete) {
     fixture::RunSetup setup;
     int code;
     std::string error;  // on standard error
+    int signal = 0;     // that ended the run
   };
+  fixture::RunSetup closedConsole;
+  closedConsole.Output = fixture::OutputTo::ClosedPipe;
   std::vector<Case> cases = {
       {"a title that cannot be read", "TITLE afolder\r\n", 1, {}, 7, "tapcat: afolder: Is a directory\n"},
       {"a complete run", "", 1, {}, 0, ""},
   };
-#ifndef _WIN32
+#ifdef _WIN32
+  cases.push_back({"a console whose reader has gone", "", 1, closedConsole, 8, ""});
+#else
+  // A reader that has gone ends the run quietly: by the signal, or where that is ignored, with
+  // the code.
+  cases.push_back({"a console whose reader has gone", "", 1, closedConsole, -1, "", SIGPIPE});
+  closedConsole.IgnorePipeSignal = true;
+  cases.push_back({"a console whose reader has gone, its signal ignored", "", 1, closedConsole, 8, ""});
   // A limit on the size of files stands in for a full disk: early, and at the last write.
   fixture::RunSetup smallFiles, mediumFiles, fullConsole;
   smallFiles.FileSizeLimit = 1024;
@@ -117,6 +128,7 @@ TEST_F(TapcatRun, OldListStaysUntilTheNewOneIsComplete) {
     const fixture::RunResult run = RunWith({"TAPE7"}, c.setup);
 
     EXPECT_EQ(run.ExitCode, c.code) << c.what;
+    EXPECT_EQ(run.Signal, c.signal) << c.what;
     EXPECT_EQ(NativeLines(run.Error), c.error) << c.what;
     auto after = Snapshot();
     if (c.code == 0) {

@@ -81,6 +81,36 @@ TEST_F(TapcatRun, NamesAreDerivedFromEitherSeparatorAndFoundWithoutRegardToCase)
   EXPECT_EQ(Read("lists/tape7.Txt").rfind("Title of tape 7\r\n\r\nThis list created at ", 0), 0u);
 }
 
+TEST_F(TapcatRun, CyrillicNamesAreFoundInAnyCase) {
+  // Names on Linux are UTF-8; Windows hands them over in its ANSI code page (1251).
+#ifdef _WIN32
+  const auto native = [](const std::string& utf8) { return pictures::Win(utf8); };
+#else
+  const auto native = [](const std::string& utf8) { return utf8; };
+#endif
+  for (const char* command : {"ЯЩИК", "ящик", "Ящик"}) {
+    FreshFolder();
+    // Written through the C runtime, which takes the name in the system's code page everywhere.
+    const auto put = [&](const std::string& name, const std::string& bytes) {
+      std::FILE* file = std::fopen((folder_->Path() + fixture::kSeparator + native(name)).c_str(), "wb");
+      ASSERT_NE(file, nullptr) << name;
+      std::fwrite(bytes.data(), 1, bytes.size(), file);
+      std::fclose(file);
+    };
+    put("ящик.ini", "AREA DOCS\r\n");
+    put("Ящик.AVT", Bytes(fixture::BuildAvt(SmallTape())));
+    put("ЯЩИК.tit", "Title\r\n");
+    const fixture::RunResult run = Run({native(command)});
+    EXPECT_EQ(run.ExitCode, 0) << command << "\n" << run.Output;
+    std::FILE* list = std::fopen((folder_->Path() + fixture::kSeparator + native(command) + ".Txt").c_str(), "rb");
+    ASSERT_NE(list, nullptr) << command;
+    char start[8] = {};
+    EXPECT_EQ(std::fread(start, 1, 7, list), 7u) << command;
+    std::fclose(list);
+    EXPECT_EQ(std::string(start), "Title\r\n") << command;
+  }
+}
+
 TEST_F(TapcatRun, ConfigurationWithAnExtensionIsReadAsNamed) {
   Put("TAPE7.CFG", "FILENAME cat.bin\r\nOUTFILE out/list.txt\r\nTITLE\r\nAREA DOCS\r\n");
   PutAvt("cat.bin", SmallTape());
