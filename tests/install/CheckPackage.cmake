@@ -46,6 +46,7 @@ field(Section "^utils\n$")
 # The programs link the C and C++ libraries; the tools need nothing else at run time.
 field(Depends "(^|, )libc6 \\(>= [0-9.]+\\)")
 field(Depends "(^|, )libstdc\\+\\+6 \\(>= [0-9.]+\\)")
+field(Recommends "^man-db\n$")
 field(Description "^console tools for the catalogues of Arvid tapes\n .*reells.*tapcat")
 field(Maintainer "^[^<]+ <[^>@]+@[^>]+>\n$")
 
