@@ -161,14 +161,18 @@ class Generator {
     }
     list_.WriteLine();
     list_.WriteLine(std::string("This list created by TAPCAT v") + kVersionText);
-    // A console that cannot be written ends the run before the list takes the old one's place.
-    avt::Flush();
-    if (!list_.Commit()) throw WriteFailure(s_, list_.Error());
+    if (!list_.Close()) throw WriteFailure(s_, list_.Error());
     avt::CloseAvt();
 
     const Duration work = WorkTime(start, ReadClock());
-    avt::WriteLine("Work time : " + avt::ZeroPad(work.Hours, 2) + ":" + avt::ZeroPad(work.Minutes, 2) +
-                   ":" + avt::ZeroPad(work.Seconds, 2));
+    const std::string workTime = "Work time : " + avt::ZeroPad(work.Hours, 2) + ":" +
+                                 avt::ZeroPad(work.Minutes, 2) + ":" + avt::ZeroPad(work.Seconds, 2);
+    // The list takes the old one's place last: a console that cannot be written, or memory
+    // that runs out, ends the run before, with the old list kept. Nothing after it can fail
+    // but the console, which is empty now.
+    avt::Flush();
+    if (!list_.Commit()) throw WriteFailure(s_, list_.Error());
+    avt::WriteLine(workTime);
   }
 
  private:

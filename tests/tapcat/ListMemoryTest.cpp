@@ -96,7 +96,7 @@ TEST(ListMemory, NoMemoryAtAnyPointKeepsTheOldList) {
     for (long allowed = 0; allowed < 100000 && fault.empty(); ++allowed) {
       fixture::WriteText(folder.File("TAPE7.Txt"), oldList);
       avt::OpenAvt(settings.FileName);
-      bool failed = false;
+      bool failed = false, reached = false;
       {
         FailingAllocation failing(allowed);
         try {
@@ -104,8 +104,10 @@ TEST(ListMemory, NoMemoryAtAnyPointKeepsTheOldList) {
         } catch (const std::bad_alloc&) {
           failed = true;
         }
+        reached = failing.Reached();
       }
-      if (!failed) break;
+      if (!reached) break;  // the run made fewer allocations: every one has failed once
+      if (!failed) continue;  // one the run copes with (a sort's scratch memory)
       ++failures;
       avt::CloseAvt();
       if (fixture::ReadText(folder.File("TAPE7.Txt")) != oldList)
