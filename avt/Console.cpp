@@ -54,6 +54,11 @@ class StandardOutput {
     buffer_.clear();
     if (!failed_ && std::fflush(stdout) != 0) failed_ = true;
     if (failed_) error_ = errno != 0 ? errno : EIO;
+#ifdef _WIN32
+    // The C runtime reports a pipe whose reader has gone as an invalid argument.
+    const DWORD cause = GetLastError();
+    if (failed_ && (cause == ERROR_NO_DATA || cause == ERROR_BROKEN_PIPE)) error_ = EPIPE;
+#endif
     return !failed_;
   }
 
