@@ -1,4 +1,4 @@
-#include "avt/Console.h"
+#include "console/Output.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-namespace avt {
+namespace console {
 
 namespace {
 
@@ -140,4 +140,4 @@ void ReportFileFailure(std::string_view file, std::string_view reason) {
 
 std::string_view ErrorText(int error) { return std::strerror(error); }
 
-}  // namespace avt
+}  // namespace console

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-namespace avt {
+namespace console {
 
 // The exit code of both programs when standard output cannot be written.
 constexpr int kExitOutputFailed = 8;
@@ -43,4 +43,4 @@ void ReportFileFailure(std::string_view file, std::string_view reason);
 // The system's text for an error number ("No such file or directory").
 std::string_view ErrorText(int error);
 
-}  // namespace avt
+}  // namespace console
