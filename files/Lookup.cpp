@@ -1,11 +1,6 @@
 #include "files/Lookup.h"
 
-#include <cerrno>
-#include <cstdio>
-
 #ifdef _WIN32
-#include <sys/stat.h>
-#include <sys/types.h>
 #include <windows.h>
 #else
 #include <dirent.h>
@@ -109,21 +104,5 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 #endif
-
-int ReadError(const std::string& name) {
-  if (name.empty()) return ENOENT;
-#ifdef _WIN32
-  struct _stati64 status;
-  if (_stati64(name.c_str(), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR) return EISDIR;
-#else
-  struct stat status;
-  if (::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return EISDIR;
-#endif
-  errno = 0;
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) return errno != 0 ? errno : ENOENT;
-  std::fclose(file);
-  return 0;
-}
 
 }  // namespace files

@@ -17,10 +17,6 @@ namespace files {
 //     file yet to be made keeps the folders found on its way.
 std::string ResolveFileCase(const std::string& name);
 
-// Why the name cannot be opened for reading as a file: the system's error number (EISDIR for
-// a folder); 0 when it can.
-int ReadError(const std::string& name);
-
 // True when both names lead, after links, to one existing file or folder: another spelling,
 // a relative against an absolute name, a link, a hard link. False when either is missing.
 bool SameFile(const std::string& a, const std::string& b);

@@ -1,14 +1,18 @@
 // REELLS: prints the header information of one AVT file or lists its folders and files.
+#include <cerrno>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "avt/AvtReader.h"
-#include "avt/Console.h"
-#include "avt/ConsoleOptions.h"
-#include "avt/Text.h"
+#include "avt/AvtImage.h"
+#include "console/Files.h"
+#include "console/Options.h"
+#include "console/Output.h"
 #include "files/CaseFold.h"
 #include "files/Lookup.h"
 #include "reells/Lister.h"
+#include "text/CodePages.h"
+#include "text/Texts.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -25,7 +29,7 @@ std::size_t FindOption(const std::vector<std::string>& args, char letter) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.size() >= 2 && (arg[0] == '/' || arg[0] == '-') &&
-        avt::UpperCaseByte(static_cast<unsigned char>(arg[1])) == static_cast<unsigned char>(letter))
+        text::UpperCaseByte(static_cast<unsigned char>(arg[1])) == static_cast<unsigned char>(letter))
       return i + 1;
   }
   return 0;
@@ -39,19 +43,72 @@ std::string ShownName(const std::string& name) {
 #ifdef _WIN32
   std::string oem(name.size(), '\0');
   if (!name.empty()) CharToOemBuffA(name.c_str(), oem.data(), DWORD(name.size()));
-  return avt::UpperCase(oem);
+  return text::UpperCase(oem);
 #else
-  return files::IsUtf8(name) ? avt::CutText(files::UpperCaseUtf8(name)) : avt::UpperCase(name);
+  return files::IsUtf8(name) ? text::CutText(files::UpperCaseUtf8(name)) : text::UpperCase(name);
 #endif
 }
 
 void WriteUsage() {
-  avt::WriteLine("Use : ReelLs <FileName> [Options]");
-  avt::WriteLine("Valid options are:");
-  avt::WriteLine("  /R : Recursive");
-  avt::WriteLine("  /D : Display only dirs without contents");
-  avt::WriteLine("  /T : Tree (NOT IMPLEMENTED YET)");
-  avt::WriteLine("  /I : Info only");
+  console::WriteLine("Use : ReelLs <FileName> [Options]");
+  console::WriteLine("Valid options are:");
+  console::WriteLine("  /R : Recursive");
+  console::WriteLine("  /D : Display only dirs without contents");
+  console::WriteLine("  /T : Tree (NOT IMPLEMENTED YET)");
+  console::WriteLine("  /I : Info only");
+}
+
+[[noreturn]] void Fail(const std::string& message, int exitCode) {
+  console::WriteLine(message);
+  console::ExitProgram(exitCode);
+}
+
+// Opens the catalogue, found without regard to case, and writes the "Processing file" line
+// once the file is there; messages show the name as shown. A file that cannot be used ends the
+// run here, with the lister's message and exit code: a file that is not there or cannot be
+// opened for reading is "not found", and standard error tells why.
+avt::AvtImage OpenCatalogue(const std::string& fileName, const std::string& shownName) {
+  const std::string openName = files::ResolveFileCase(fileName);
+  std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::Open(openName);
+  if (const avt::AvtOpenError* error = std::get_if<avt::AvtOpenError>(&opened)) {
+    if (*error == avt::AvtOpenError::NotFound || *error == avt::AvtOpenError::CannotOpen) {
+      const int why = *error == avt::AvtOpenError::NotFound ? ENOENT : console::ReadError(openName);
+      console::WriteNameLine(shownName + " not found.");
+      console::ReportFileFailure(shownName, console::ErrorText(why != 0 ? why : EACCES));
+      console::ExitProgram(2);
+    }
+    console::WriteNameLine("Processing file " + shownName);
+    if (*error == avt::AvtOpenError::NoMemory) Fail("Can't initialize memory stream", 4);
+    Fail("AVT signature not found", 5);
+  }
+  console::WriteNameLine("Processing file " + shownName);
+  return std::move(std::get<avt::AvtImage>(opened));
+}
+
+void Run(const std::vector<std::string>& args) {
+  console::WriteLine(std::string("ReelLs. Version ") + kRelease + "  (c) 2026 Arvid Tape Tools");
+  if (args.empty()) {
+    WriteUsage();
+    console::ExitProgram(1);
+  }
+
+  // The file is opened under the name as given (found without regard to case anyway), so that
+  // no upper-casing can change the bytes of a name in another code page.
+  std::string fileName = args[0];
+  if (fileName.find('.') == std::string::npos) fileName += ".AVT";
+  avt::AvtImage image = OpenCatalogue(fileName, ShownName(fileName));
+
+  reells::ListOptions options;
+  options.Recursive = FindOption(args, 'R') != 0;
+  options.Tree = FindOption(args, 'T') != 0;
+  options.DirsOnly = FindOption(args, 'D') != 0;
+  if (options.DirsOnly) options.Recursive = true;
+  console::WriteLine();
+
+  if (FindOption(args, 'I') != 0)
+    reells::ShowAvtInfo(image);
+  else
+    reells::ListDir(image, {}, image.Header().RootOffset, options);
 }
 
 void WriteHelp() {
@@ -78,59 +135,25 @@ void WriteHelp() {
            "",
            "More in the manual page: man reells",
        })
-    avt::WriteLine(line);
+    console::WriteLine(line);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  avt::SetProgramName("reells");
-  const avt::ConsoleOptions console = avt::ReadConsoleOptions(argc, argv);
-  avt::StartConsole(console);
-  const std::vector<std::string>& args = console.Args;
+  console::SetProgramName("reells");
+  const console::Options options = console::ReadOptions(argc, argv);
+  console::StartOutput(options);
   try {
-    if (console.Asked == avt::ConsoleOptions::Request::Help) {
+    if (options.Asked == console::Options::Request::Help) {
       WriteHelp();
-      avt::ExitProgram(0);
+    } else if (options.Asked == console::Options::Request::Version) {
+      console::WriteLine(console::VersionLine("reells", kRelease));
+    } else {
+      Run(options.Args);
     }
-    if (console.Asked == avt::ConsoleOptions::Request::Version) {
-      avt::WriteLine(avt::VersionLine("reells", kRelease));
-      avt::ExitProgram(0);
-    }
-
-    avt::WriteLine(std::string("ReelLs. Version ") + kRelease + "  (c) 2026 Arvid Tape Tools");
-    if (args.empty()) {
-      WriteUsage();
-      avt::ExitProgram(1);
-    }
-
-    std::string fileName = args[0];
-    if (fileName.find('.') == std::string::npos) fileName += ".AVT";
-    const std::string shownName = ShownName(fileName);
-    const std::string openName = files::ResolveFileCase(fileName);
-    if (!avt::FileExists(openName)) {
-      avt::WriteNameLine(shownName + " not found.");
-      avt::ReportFileFailure(shownName, avt::ErrorText(files::ReadError(openName)));
-      avt::ExitProgram(2);
-    }
-    avt::WriteNameLine("Processing file " + shownName);
-    avt::OpenAvt(openName, shownName);
-
-    reells::ListOptions options;
-    options.Recursive = FindOption(args, 'R') != 0;
-    options.Tree = FindOption(args, 'T') != 0;
-    options.DirsOnly = FindOption(args, 'D') != 0;
-    if (options.DirsOnly) options.Recursive = true;
-    avt::WriteLine();
-
-    if (FindOption(args, 'I') != 0)
-      reells::ShowAvtInfo();
-    else
-      reells::ListDir({}, avt::Header().RootOffset, options);
-
-    avt::CloseAvt();
-  } catch (const avt::OutputFailure& failure) {
-    avt::ExitOnOutputFailure(failure);
+  } catch (const console::OutputFailure& failure) {
+    console::ExitOnOutputFailure(failure);
   }
-  avt::ExitProgram(0);
+  console::ExitProgram(0);
 }

@@ -50,7 +50,7 @@ setup_native() {
 # ---- stage: Windows cross build, tests under wine ----------------------------------------
 # The 32-bit MinGW-w64 compilers (POSIX threads), wine with its 32-bit part and the GoogleTest
 # sources that the cross build compiles; wine32 needs the i386 architecture.
-TAPE_WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 googletest)
+TAPE_WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 googletest locales)
 setup_windows() {
   setup_native || return 1
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -62,7 +62,19 @@ setup_windows() {
     dpkg --add-architecture i386
     TAPE_APT_UPDATED=  # the package lists must now include i386
   fi
-  tape_install "${TAPE_WINDOWS_PACKAGES[@]}"
+  tape_install "${TAPE_WINDOWS_PACKAGES[@]}" || return 1
+  tape_russian_locale
+}
+
+# wine runs the tests in the Russian UTF-8 locale (cmake/wine-run.sh.in) and names files in its
+# character set: without that locale, no file with a Cyrillic name can be made under wine.
+tape_russian_locale() {
+  locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8' && return 0
+  if [ "$(id -u)" != 0 ]; then
+    echo "The Windows stage needs the locale ru_RU.UTF-8: sudo localedef -i ru_RU -f UTF-8 ru_RU.UTF-8" >&2
+    return 1
+  fi
+  localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then

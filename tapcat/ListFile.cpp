@@ -133,6 +133,7 @@ void ListFile::Fail(int error) {
 bool ListFile::Create(const std::string& name) {
   GiveUp();
   failed_ = false;
+  closed_ = false;
   error_ = 0;
   buffer_.clear();
   name_ = name;
@@ -190,7 +191,7 @@ bool ListFile::WriteOut() {
   return !failed_;
 }
 
-bool ListFile::Commit() {
+bool ListFile::Close() {
   if (file_ == nullptr) {
     if (!failed_) Fail(EBADF);
     return false;
@@ -200,6 +201,12 @@ bool ListFile::Commit() {
   const int closed = std::fclose(file_);
   file_ = nullptr;
   if (closed != 0) Fail(errno);
+  closed_ = !failed_;
+  return !failed_;
+}
+
+bool ListFile::Commit() {
+  if (!closed_) Close();
   if (!failed_ && !newName_.empty()) {
     if (const int error = PutInPlace(newName_, name_); error != 0)
       Fail(error);

@@ -28,8 +28,10 @@ class ListFile {
   void Write(std::string_view text);
   void WriteLine(std::string_view text = {});
   bool WriteOut();  // hands everything buffered to the system; false when anything failed
-  // Writes out and closes the list, then puts it in place of the old one. False when
-  // anything failed; the old list is then kept.
+  // Writes out and closes the list; it is not yet in place. False when anything failed.
+  bool Close();
+  // Closes the list when still open, then puts it in place of the old one (it allocates
+  // nothing). False when anything failed; the old list is then kept.
   bool Commit();
   bool Failed() const { return failed_; }
   // The system's error number of the first failure.
@@ -45,6 +47,7 @@ class ListFile {
   std::string newName_;  // the new file until it is put in place; empty when writing directly
   std::string buffer_;
   bool failed_ = false;
+  bool closed_ = false;  // closed after a complete list
   int error_ = 0;
 };
 

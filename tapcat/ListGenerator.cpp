@@ -8,14 +8,17 @@
 #include <optional>
 #include <system_error>
 
-#include "avt/AvtReader.h"
-#include "avt/Console.h"
+#include "console/Files.h"
+#include "console/Output.h"
 #include "files/Lookup.h"
-#include "avt/Text.h"
 #include "tapcat/Clock.h"
 #include "tapcat/ListFile.h"
 #include "tapcat/RunFailure.h"
-#include "tapcat/TextOps.h"
+#include "text/CodePages.h"
+#include "text/Columns.h"
+#include "text/ListingOrder.h"
+#include "text/Numbers.h"
+#include "text/Texts.h"
 
 namespace tapcat {
 
@@ -29,10 +32,12 @@ struct FileCloser {
 };
 
 RunFailure WriteFailure(const Settings& s, int error) {
-  return {"Error writing file " + s.OutFile, kExitFileError, s.OutFile, std::string(avt::ErrorText(error))};
+  return {text::CutText("Error writing file " + s.OutFile), kExitFileError, s.OutFile,
+          std::string(console::ErrorText(error))};
 }
 RunFailure ReadFailure(const Settings& s, int error) {
-  return {"Error reading file " + s.Title, kExitFileError, s.Title, std::string(avt::ErrorText(error))};
+  return {text::CutText("Error reading file " + s.Title), kExitFileError, s.Title,
+          std::string(console::ErrorText(error))};
 }
 
 bool SomethingExists(const std::string& name) {
@@ -70,12 +75,12 @@ void CopyTitle(const Settings& s, const std::string& titleOpenName, ListFile& li
 void StartList(const Settings& s, ListFile& list) {
   if (!s.Title.empty()) {
     const std::string titleOpenName = files::ResolveFileCase(s.Title);
-    if (avt::FileExists(titleOpenName)) {
+    if (console::FileExists(titleOpenName)) {
       CopyTitle(s, titleOpenName, list);
       return;
     }
     // A name that is there but cannot be opened as a file is an error, not a missing title.
-    if (SomethingExists(titleOpenName)) throw ReadFailure(s, files::ReadError(titleOpenName));
+    if (SomethingExists(titleOpenName)) throw ReadFailure(s, console::ReadError(titleOpenName));
   }
   if (!list.Create(s.OutFile)) throw WriteFailure(s, list.Error());
 }
@@ -95,18 +100,18 @@ struct AreaContents {
   std::size_t LongestName = 0;
 };
 
-AreaContents CollectEntries(const avt::AvtEntry& folder, const Area& area, const Settings& s,
-                            const DateTime& start) {
+AreaContents CollectEntries(avt::AvtImage& catalogue, const avt::AvtEntry& folder, const Area& area,
+                            const Settings& s, const DateTime& start) {
   AreaContents contents;
-  avt::WalkTree(folder.Child(), [&](const avt::AvtEntry& e) {
+  catalogue.WalkTree(folder.Child(), [&](const avt::AvtEntry& e) {
     if (e.IsDir() && !area.IncludeDirs) return;
     ListItem item;
-    item.Name = avt::EntryName(e);
-    item.Description = avt::EntryDescription(e);
+    item.Name = text::WinToDos(catalogue.EntryName(e));
+    item.Description = text::WinToDos(catalogue.EntryDescription(e));
     item.Time = e.Time;
     item.IsDir = e.IsDir();
     if (item.IsDir) {
-      item.Size = avt::DirSize(e.Child());
+      item.Size = catalogue.DirSize(e.Child());
       ++contents.Dirs;
     } else {
       item.Size = e.Size();
@@ -124,7 +129,7 @@ AreaContents CollectEntries(const avt::AvtEntry& folder, const Area& area, const
 
 class Generator {
  public:
-  explicit Generator(const Settings& s) : s_(s) {}
+  Generator(const Settings& s, avt::AvtImage catalogue) : s_(s), catalogue_(std::move(catalogue)) {}
 
   void Run() {
     const DateTime start = ReadClock();
@@ -146,7 +151,7 @@ class Generator {
     PrintAndKeep(table::TotalsRow(totals_.Areas, totals_.Files, totals_.Dirs,
                                   KText(totals_.Bytes, s_.ShowDots)));
     Keep(table::Bottom());
-    avt::WriteLine();
+    console::WriteLine();
 
     for (const std::string& line : TotalBox(totals_.Areas, totals_.Files, totals_.Dirs,
                                             KText(totals_.Bytes, s_.ShowDots)))
@@ -154,21 +159,25 @@ class Generator {
     if (s_.Statistics) {
       list_.WriteLine();
       list_.WriteLine();
-      list_.WriteLine(TrimRight(Center("S T A T I S T I C S", 80)));
+      list_.WriteLine(text::TrimRight(text::Center("S T A T I S T I C S", 80)));
       list_.WriteLine();
       for (const std::string& line : statLines_) list_.WriteLine(line);
       statLines_.clear();
     }
     list_.WriteLine();
     list_.WriteLine(std::string("This list created by TAPCAT v") + kVersionText);
-    // A console that cannot be written ends the run before the list takes the old one's place.
-    avt::Flush();
-    if (!list_.Commit()) throw WriteFailure(s_, list_.Error());
-    avt::CloseAvt();
+    if (!list_.Close()) throw WriteFailure(s_, list_.Error());
+    catalogue_.reset();
 
     const Duration work = WorkTime(start, ReadClock());
-    avt::WriteLine("Work time : " + avt::ZeroPad(work.Hours, 2) + ":" + avt::ZeroPad(work.Minutes, 2) +
-                   ":" + avt::ZeroPad(work.Seconds, 2));
+    const std::string workTime = "Work time : " + text::ZeroPad(work.Hours, 2) + ":" +
+                                 text::ZeroPad(work.Minutes, 2) + ":" + text::ZeroPad(work.Seconds, 2);
+    // The list takes the old one's place last: a console that cannot be written, or memory
+    // that runs out, ends the run before, with the old list kept. Nothing after it can fail
+    // but the console, which is empty now.
+    console::Flush();
+    if (!list_.Commit()) throw WriteFailure(s_, list_.Error());
+    console::WriteLine(workTime);
   }
 
  private:
@@ -176,26 +185,26 @@ class Generator {
     if (s_.Statistics) statLines_.push_back(line);
   }
   void PrintAndKeep(const std::string& line) {
-    avt::WriteLine(line);
+    console::WriteLine(line);
     Keep(line);
   }
 
   void ProcessArea(const Area& area, const DateTime& start) {
-    const std::optional<avt::AvtEntry> folder = avt::FindDir(area.Path);
+    const std::optional<avt::AvtEntry> folder = catalogue_->FindDir(area.Path);
     if (!folder) {
-      avt::WriteLine(table::NotFoundRow(area.Path));
+      console::WriteLine(table::NotFoundRow(area.Path));
       return;
     }
     const std::int64_t number = ++totals_.Areas;
     const std::string description =
-        area.Description.empty() ? avt::EntryDescription(*folder) : area.Description;
+        area.Description.empty() ? text::WinToDos(catalogue_->EntryDescription(*folder)) : area.Description;
 
     const std::string rowStart = table::RowStart(number, area.Path, description);
-    avt::Write(rowStart);
+    console::Write(rowStart);
     for (const std::string& line : AreaBoxHead(number, description, area.Path, s_.CommentField))
       list_.WriteLine(line);
 
-    const AreaContents contents = CollectEntries(*folder, area, s_, start);
+    const AreaContents contents = CollectEntries(*catalogue_, *folder, area, s_, start);
     totals_.Files += contents.Files;
     totals_.Dirs += contents.Dirs;
     totals_.Bytes += contents.Bytes;
@@ -205,7 +214,7 @@ class Generator {
         table::RowEnd(contents.Files,
                       area.IncludeDirs ? std::optional<std::int64_t>(contents.Dirs) : std::nullopt,
                       kbytes);
-    avt::WriteLine(rowEnd);
+    console::WriteLine(rowEnd);
     Keep(rowStart + rowEnd);
 
     for (const std::string& line : AreaBoxFoot(kbytes, contents.Files, contents.Dirs))
@@ -222,6 +231,7 @@ class Generator {
   }
 
   const Settings& s_;
+  std::optional<avt::AvtImage> catalogue_;  // released before the work time is taken
   ListFile list_;
   Totals totals_;
   std::vector<std::string> statLines_;
@@ -230,16 +240,14 @@ class Generator {
 }  // namespace
 
 std::vector<std::size_t> SortedOrder(const std::vector<ListItem>& items) {
-  std::vector<std::string> keys;
-  keys.reserve(items.size());
-  for (const ListItem& item : items) keys.push_back(avt::UpperCase(item.Name));
-  // Latest first, then a stable sort: equal items end up latest first.
+  std::vector<std::uint64_t> prefixes;
+  prefixes.reserve(items.size());
+  for (const ListItem& item : items) prefixes.push_back(text::NamePrefix(item.Name));
   std::vector<std::size_t> order(items.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (items[a].IsDir != items[b].IsDir) return items[a].IsDir;
-    return keys[a] < keys[b];
-  });
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  text::SortForListing(
+      order, [&](std::size_t i) { return text::ListingKey{items[i].IsDir, items[i].Name, prefixes[i]}; },
+      [](std::size_t i) { return i; });
   return order;
 }
 
@@ -258,12 +266,12 @@ void RefuseListOverInput(const Settings& s, const std::string& iniOpenName) {
   for (const Input& input : inputs) {
     if (!files::SameFile(listName, input.OpenName)) continue;
     const std::string sameAs = std::string("the same file as ") + input.Setting + " " + input.Name;
-    throw RunFailure{"OUTFILE " + s.OutFile + " is " + sameAs, kExitOutFileRefused, s.OutFile, sameAs};
+    throw RunFailure{text::CutText("OUTFILE " + s.OutFile + " is " + sameAs), kExitOutFileRefused, s.OutFile, sameAs};
   }
 }
 
-void GenerateList(const Settings& settings) {
-  Generator generator(settings);
+void GenerateList(const Settings& settings, avt::AvtImage catalogue) {
+  Generator generator(settings, std::move(catalogue));
   generator.Run();
 }
 

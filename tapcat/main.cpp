@@ -1,18 +1,45 @@
 // TAPCAT: writes a printable list of selected folders of one tape from its AVT catalogue.
+#include <cerrno>
 #include <new>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "avt/AvtReader.h"
-#include "avt/Console.h"
-#include "avt/ConsoleOptions.h"
-#include "avt/Text.h"
+#include "avt/AvtImage.h"
+#include "console/Files.h"
+#include "console/Options.h"
+#include "console/Output.h"
 #include "files/Lookup.h"
 #include "tapcat/Config.h"
 #include "tapcat/ListGenerator.h"
 #include "tapcat/RunFailure.h"
+#include "text/Texts.h"
 
 namespace {
+
+// The catalogue named by the configuration, found without regard to case; a file that cannot
+// be used stops the run with the list generator's message and exit code.
+avt::AvtImage OpenCatalogue(const std::string& fileName) {
+  using tapcat::RunFailure;
+  const std::string openName = files::ResolveFileCase(fileName);
+  std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::Open(openName);
+  if (const avt::AvtOpenError* error = std::get_if<avt::AvtOpenError>(&opened)) {
+    switch (*error) {
+      case avt::AvtOpenError::NotFound:
+      case avt::AvtOpenError::CannotOpen: {
+        const int why = *error == avt::AvtOpenError::NotFound ? ENOENT : console::ReadError(openName);
+        // The name in full, as the catalogue's messages always gave it.
+        throw RunFailure{"Error opening file " + fileName, tapcat::kExitCatalogueUnusable, fileName,
+                         std::string(console::ErrorText(why != 0 ? why : EACCES))};
+      }
+      case avt::AvtOpenError::NoMemory:
+        throw RunFailure{"Can't initialize memory stream", tapcat::kExitNoMemory};
+      case avt::AvtOpenError::NotAvt:
+        throw RunFailure{"AVT signature not found", tapcat::kExitNotAvt};
+    }
+  }
+  return std::move(std::get<avt::AvtImage>(opened));
+}
 
 void WriteHelp() {
   for (const char* line : {
@@ -38,63 +65,63 @@ void WriteHelp() {
            "",
            "More in the manual page, with every key of the configuration file: man tapcat",
        })
-    avt::WriteLine(line);
+    console::WriteLine(line);
 }
 
 void Run(const std::vector<std::string>& args) {
   using namespace tapcat;
-  avt::WriteLine(std::string(" Tapelister. Version ") + kVersionText +
-                 "  (printable lists of Arvid tape catalogues)");
+  console::WriteLine(std::string(" Tapelister. Version ") + kVersionText +
+                     "  (printable lists of Arvid tape catalogues)");
   if (args.empty()) throw RunFailure{"Use : TAPCAT <inifile>", kExitUsage};
 
   Settings settings = DeriveNames(args[0]);
   const std::string iniOpenName = files::ResolveFileCase(settings.IniName);
-  const ConfigurationFile ini = avt::FileExists(iniOpenName) ? ReadConfiguration(settings, iniOpenName)
-                                                              : ConfigurationFile{};
+  const ConfigurationFile ini = console::FileExists(iniOpenName) ? ReadConfiguration(settings, iniOpenName)
+                                                                  : ConfigurationFile{};
   if (!ini.Opened)
-    throw RunFailure{settings.IniName + " not found.", kExitConfigurationMissing, settings.IniName,
-                     std::string(avt::ErrorText(files::ReadError(iniOpenName)))};
+    throw RunFailure{text::CutText(settings.IniName + " not found."), kExitConfigurationMissing, settings.IniName,
+                     std::string(console::ErrorText(console::ReadError(iniOpenName)))};
   if (ini.LineFeedLineEnds)
-    avt::WriteErrorLine(settings.IniName + ": has LF line ends; TAPCAT reads lines ended by CR LF (or CR)");
+    console::WriteErrorLine(settings.IniName + ": has LF line ends; TAPCAT reads lines ended by CR LF (or CR)");
   if (settings.Areas.empty()) throw RunFailure{"No areas defined", kExitNoAreas};
   RefuseListOverInput(settings, iniOpenName);
 
-  avt::OpenAvt(settings.FileName);  // finds the catalogue without regard to case itself
+  avt::AvtImage catalogue = OpenCatalogue(settings.FileName);
   for (const ReportLine& line : ConfigurationReport(settings)) {
-    if (line.HoldsName) avt::WriteNameLine(line.Text);
-    else avt::WriteLine(line.Text);
+    if (line.HoldsName) console::WriteNameLine(line.Text);
+    else console::WriteLine(line.Text);
   }
   // A console that cannot be written ends the run here, before the list is touched.
-  avt::Flush();
-  GenerateList(settings);
+  console::Flush();
+  GenerateList(settings, std::move(catalogue));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  avt::SetProgramName("tapcat");
-  const avt::ConsoleOptions console = avt::ReadConsoleOptions(argc, argv);
-  avt::StartConsole(console);
+  console::SetProgramName("tapcat");
+  const console::Options options = console::ReadOptions(argc, argv);
+  console::StartOutput(options);
   try {
-    if (console.Asked == avt::ConsoleOptions::Request::Help) {
+    if (options.Asked == console::Options::Request::Help) {
       WriteHelp();
-      avt::ExitProgram(tapcat::kExitNormal);
+      console::ExitProgram(tapcat::kExitNormal);
     }
-    if (console.Asked == avt::ConsoleOptions::Request::Version) {
-      avt::WriteLine(avt::VersionLine("tapcat", tapcat::kVersionText));
-      avt::ExitProgram(tapcat::kExitNormal);
+    if (options.Asked == console::Options::Request::Version) {
+      console::WriteLine(console::VersionLine("tapcat", tapcat::kVersionText));
+      console::ExitProgram(tapcat::kExitNormal);
     }
-    Run(console.Args);
+    Run(options.Args);
   } catch (const tapcat::RunFailure& failure) {
     // Failure messages are ASCII text and the names of files.
-    avt::WriteNameLine(avt::CutText(failure.Message));
-    if (!failure.Reason.empty()) avt::ReportFileFailure(failure.FileName, failure.Reason);
-    avt::ExitProgram(failure.Code);
+    console::WriteNameLine(failure.Message);
+    if (!failure.Reason.empty()) console::ReportFileFailure(failure.FileName, failure.Reason);
+    console::ExitProgram(failure.Code);
   } catch (const std::bad_alloc&) {
-    avt::WriteLine("Not enough memory");
-    avt::ExitProgram(tapcat::kExitNoMemory);
-  } catch (const avt::OutputFailure& failure) {
-    avt::ExitOnOutputFailure(failure);
+    console::WriteLine("Not enough memory");
+    console::ExitProgram(tapcat::kExitNoMemory);
+  } catch (const console::OutputFailure& failure) {
+    console::ExitOnOutputFailure(failure);
   }
-  avt::ExitProgram(tapcat::kExitNormal);
+  console::ExitProgram(tapcat::kExitNormal);
 }

@@ -4,12 +4,14 @@
 
 namespace tapcat_test {
 
-// While the object lives, `allowed` more allocations succeed and the next one throws
-// std::bad_alloc; those after it succeed again.
+// While the object lives, `allowed` more allocations succeed and the next one fails (throws
+// std::bad_alloc, or gives null for the no-throw forms); those after it succeed again.
 class FailingAllocation {
  public:
   explicit FailingAllocation(long allowed);
   ~FailingAllocation();
+  // True once the failing allocation has been made (a caller may have coped with it).
+  bool Reached() const;
   FailingAllocation(const FailingAllocation&) = delete;
   FailingAllocation& operator=(const FailingAllocation&) = delete;
 };

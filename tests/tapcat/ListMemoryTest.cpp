@@ -10,16 +10,19 @@
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
+#include <variant>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
 
-#include "avt/AvtReader.h"
-#include "avt/Console.h"
+#include "avt/AvtImage.h"
+#include "console/Output.h"
 #include "tapcat/Config.h"
 #include "tapcat/ListGenerator.h"
 #include "tests/support/AvtBuilder.h"
@@ -53,7 +56,7 @@ class ConsoleToNowhere {
 #endif
   }
   ~ConsoleToNowhere() {
-    avt::Flush();
+    console::Flush();
     std::fflush(stdout);
 #ifdef _WIN32
     _dup2(saved_, 1);
@@ -95,19 +98,24 @@ TEST(ListMemory, NoMemoryAtAnyPointKeepsTheOldList) {
     ConsoleToNowhere quiet;
     for (long allowed = 0; allowed < 100000 && fault.empty(); ++allowed) {
       fixture::WriteText(folder.File("TAPE7.Txt"), oldList);
-      avt::OpenAvt(settings.FileName);
-      bool failed = false;
+      auto opened = avt::AvtImage::Open(settings.FileName);
+      if (!std::holds_alternative<avt::AvtImage>(opened)) {
+        fault = "the catalogue cannot be opened";
+        break;
+      }
+      bool failed = false, reached = false;
       {
         FailingAllocation failing(allowed);
         try {
-          tapcat::GenerateList(settings);
+          tapcat::GenerateList(settings, std::move(std::get<avt::AvtImage>(opened)));
         } catch (const std::bad_alloc&) {
           failed = true;
         }
+        reached = failing.Reached();
       }
-      if (!failed) break;
+      if (!reached) break;  // the run made fewer allocations: every one has failed once
+      if (!failed) continue;  // one the run copes with (a sort's scratch memory)
       ++failures;
-      avt::CloseAvt();
       if (fixture::ReadText(folder.File("TAPE7.Txt")) != oldList)
         fault = "the old list changed at allocation " + std::to_string(allowed);
       else if (Names(folder.Path()) != names)

@@ -14,7 +14,7 @@
 
 #include <string_view>
 
-namespace avt {
+namespace console {
 
 // The exit code of both programs when standard output cannot be written.
 constexpr int kExitOutputFailed = 8;
@@ -23,15 +23,15 @@ struct OutputFailure {
   int Error;  // the system's error number
 };
 
-enum class ConsoleEncoding { Cp866, Utf8 };
+enum class Encoding { Cp866, Utf8 };
 
 // The encoding of everything written from now on.
-void SetConsoleEncoding(ConsoleEncoding encoding);
-ConsoleEncoding GetConsoleEncoding();
+void SetEncoding(Encoding encoding);
+Encoding GetEncoding();
 // The encoding for a run that names none: UTF-8 when standard output is a terminal and the
 // locale's character set is UTF-8, code page 866 otherwise (pipes, files, other locales). On
 // Windows always code page 866, the console's own.
-ConsoleEncoding AutomaticConsoleEncoding();
+Encoding AutomaticEncoding();
 
 // The name that begins the program's lines on standard error ("reells", "tapcat").
 void SetProgramName(std::string_view name);
@@ -63,4 +63,4 @@ void ReportFileFailure(std::string_view file, std::string_view reason);
 // The system's text for an error number ("No such file or directory").
 std::string_view ErrorText(int error);
 
-}  // namespace avt
+}  // namespace console

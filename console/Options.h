@@ -9,26 +9,26 @@
 #include <string_view>
 #include <vector>
 
-#include "avt/Console.h"
+#include "console/Output.h"
 
-namespace avt {
+namespace console {
 
-struct ConsoleOptions {
+struct Options {
   enum class Request { Run, Help, Version };
 
-  std::vector<std::string> Args;            // every other argument, in its order
-  std::optional<ConsoleEncoding> Encoding;  // --utf8 or --cp866; the last one given counts
-  Request Asked = Request::Run;             // --help (-h, /?) or --version; the first one given
+  std::vector<std::string> Args;    // every other argument, in its order
+  std::optional<Encoding> Output;   // --utf8 or --cp866; the last one given counts
+  Request Asked = Request::Run;      // --help (-h, /?) or --version; the first one given
 };
 
-ConsoleOptions ReadConsoleOptions(int argc, char** argv);
+Options ReadOptions(int argc, char** argv);
 
-// Sets the console encoding: the one the options name, otherwise the automatic choice.
-void StartConsole(const ConsoleOptions& options);
+// Sets the encoding of the output: the one the options name, otherwise the automatic choice.
+void StartOutput(const Options& options);
 
 // The --version line: the program's name, the project's version and the release of the
 // file formats the program writes, e.g. "reells (Arvid tape tools) 1.3.0, file formats of
 // release 1.2".
 std::string VersionLine(std::string_view program, std::string_view formatRelease);
 
-}  // namespace avt
+}  // namespace console

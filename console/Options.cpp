@@ -1,0 +1,30 @@
+#include "console/Options.h"
+
+#include "ProjectVersion.h"
+
+namespace console {
+
+Options ReadOptions(int argc, char** argv) {
+  Options options;
+  const auto ask = [&](Options::Request request) {
+    if (options.Asked == Options::Request::Run) options.Asked = request;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--utf8") options.Output = Encoding::Utf8;
+    else if (arg == "--cp866") options.Output = Encoding::Cp866;
+    else if (arg == "--help" || arg == "-h" || arg == "/?") ask(Options::Request::Help);
+    else if (arg == "--version") ask(Options::Request::Version);
+    else options.Args.emplace_back(arg);
+  }
+  return options;
+}
+
+void StartOutput(const Options& options) { SetEncoding(options.Output.value_or(AutomaticEncoding())); }
+
+std::string VersionLine(std::string_view program, std::string_view formatRelease) {
+  return std::string(program) + " (Arvid tape tools) " + tape::kProjectVersion + ", file formats of release " +
+         std::string(formatRelease);
+}
+
+}  // namespace console
