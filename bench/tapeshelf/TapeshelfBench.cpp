@@ -267,6 +267,20 @@ int MakeCatalogues(const std::string& shelf, const std::string& listings, std::s
   return 0;
 }
 
+std::string FirstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+std::size_t CountLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::size_t count = 0;
+  for (std::string line; std::getline(in, line);) ++count;
+  return count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -329,11 +343,13 @@ int main(int argc, char** argv) {
               catalogues, entries, double(shelfBytes) / mb, double(largest) / mb, double(fs::file_size(joined)) / mb,
               threads);
 
+  // Both write their answers into files: grep stops at the first match when its output is
+  // the null device.
   const std::string pattern = std::string("*") + kWord + "*";
-  const Measure grep = Best({"grep", "-F", "-c", kWord, joined});
+  const Measure grep = Best({"grep", "-F", "-c", kWord, joined}, root + "/grep.out");
   std::vector<std::string> find = {tapeshelf, "find", pattern, shelf};
   find.insert(find.end(), jobOption.begin(), jobOption.end());
-  const Measure found = Best(find);
+  const Measure found = Best(find, root + "/find.out");
   std::vector<std::string> exportJson = {tapeshelf, "export", "--json", shelf};
   exportJson.insert(exportJson.end(), jobOption.begin(), jobOption.end());
   const Measure exported = Best(exportJson);
@@ -346,7 +362,8 @@ int main(int argc, char** argv) {
               double(found.PeakKilobytes) / 1024.0, found.ExitCode);
   std::printf("%-34s %9.3f %10.1f %10d\n", "tapeshelf export --json", exported.Seconds,
               double(exported.PeakKilobytes) / 1024.0, exported.ExitCode);
-  std::printf("\nfind / grep: %.2f (at most 1 wanted)\n", found.Seconds / grep.Seconds);
+  std::printf("\nfind / grep: %.2f (at most 1 wanted); grep counted %s lines, find found %zu entries\n",
+              found.Seconds / grep.Seconds, FirstLine(root + "/grep.out").c_str(), CountLines(root + "/find.out"));
   std::printf("find peak memory: %.1f MB, limit 64 MB + 3 x %.2f MB x %u threads = %.1f MB\n",
               double(found.PeakKilobytes) / 1024.0, double(largest) / mb, threads, limitMb);
   std::printf("export --json: %.0f entries/s (peak %.1f MB)\n", double(entries) / exported.Seconds,
