@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -156,6 +157,17 @@ TEST_F(Shelf, MissingArgumentsAndBrokenLinksAreFaults) {
   EXPECT_EQ(err[0], "tapeshelf: " + Path("missing") + ": No such file or directory");
   EXPECT_EQ(err[1].rfind("tapeshelf: " + Path("shelf/LINK.TDR") + ": ", 0), 0u) << err[1];
   EXPECT_EQ(fixture::JsonLines(result.Out).size(), 3u);  // the two tapes and the total
+}
+
+TEST_F(Shelf, FolderThatCannotBeReadIsAFault) {
+  if (geteuid() == 0) GTEST_SKIP() << "every folder can be read by root";
+  std::filesystem::create_directories(Path("shelf/LOCKED"));
+  std::filesystem::permissions(Path("shelf/LOCKED"), std::filesystem::perms::none);
+  const auto result = RunTapeshelf({"find", "doom.exe", Path("shelf")});
+  std::filesystem::permissions(Path("shelf/LOCKED"), std::filesystem::perms::owner_all);
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_EQ(Lines(result.Out).size(), 1u);
+  EXPECT_EQ(result.Err.rfind("tapeshelf: " + Path("shelf/LOCKED") + ": cannot read folder: ", 0), 0u) << result.Err;
 }
 
 TEST_F(Shelf, ShelfOrderIsArgumentsThenBytesOfPaths) {
