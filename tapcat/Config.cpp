@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "avt/Text.h"
 #include "tapcat/TextOps.h"
+#include "text/CodePages.h"
+#include "text/Numbers.h"
+#include "text/Texts.h"
 
 namespace tapcat {
 
@@ -17,7 +19,7 @@ constexpr char kSpaceStandIn = '\xFF';   // keeps the comment's own spaces throu
 
 std::string YesNo(bool value) { return value ? "TRUE" : "FALSE"; }
 
-bool YesValue(const std::string& line) { return avt::UpperCase(AlnumWordAt(2, line)) == "YES"; }
+bool YesValue(const std::string& line) { return text::UpperCase(AlnumWordAt(2, line)) == "YES"; }
 
 std::uint8_t ByteValue(const std::string& line) {
   return static_cast<std::uint8_t>(static_cast<std::uint32_t>(StrToInt(AlnumWordAt(2, line))) & 0xFFu);
@@ -35,21 +37,21 @@ struct FileCloser {
 
 Settings DeriveNames(const std::string& argument) {
   Settings settings;
-  settings.IniName = avt::CutText(argument);
+  settings.IniName = text::CutText(argument);
   const PathParts parts = SplitPath(settings.IniName);
   const std::string stem = parts.Directory + parts.BaseName;
-  settings.FileName = avt::CutText(stem + ".Avt");
-  settings.Title = avt::CutText(stem + ".Tit");
-  settings.OutFile = avt::CutText(stem + ".Txt");
-  settings.NewFile = avt::CutText(stem + ".New");
-  if (parts.Extension.empty()) settings.IniName = avt::CutText(stem + ".Ini");
+  settings.FileName = text::CutText(stem + ".Avt");
+  settings.Title = text::CutText(stem + ".Tit");
+  settings.OutFile = text::CutText(stem + ".Txt");
+  settings.NewFile = text::CutText(stem + ".New");
+  if (parts.Extension.empty()) settings.IniName = text::CutText(stem + ".Ini");
   return settings;
 }
 
 void ApplyConfigurationLine(Settings& settings, const std::string& rawLine) {
   const std::string line = Trim(rawLine);
   if (line.empty() || line[0] == ';' || line[0] == '#') return;
-  const std::string key = avt::UpperCase(WordAt(1, line));
+  const std::string key = text::UpperCase(WordAt(1, line));
 
   if (key == "FILENAME") {
     settings.FileName = WordAt(2, line);
@@ -152,13 +154,13 @@ std::vector<std::string> ConfigurationReport(const Settings& s) {
       "   Comment            : " + s.Comment,
       "   Show dots          : " + YesNo(s.ShowDots),
       "   Include dirs       : " + YesNo(s.IncludeDirs),
-      "   New files age      : " + avt::IntToStr(s.NewDays) + " days",
+      "   New files age      : " + text::IntToStr(s.NewDays) + " days",
       "   Preserve case      : " + YesNo(s.PreserveCase),
       "   Statistics         : " + YesNo(s.Statistics),
-      "   Areas to proceed   : " + avt::IntToStr(static_cast<std::int64_t>(s.Areas.size())),
+      "   Areas to proceed   : " + text::IntToStr(static_cast<std::int64_t>(s.Areas.size())),
       "",
   };
-  for (std::string& line : lines) line = avt::CutText(std::move(line));
+  for (std::string& line : lines) line = text::CutText(std::move(line));
   return lines;
 }
 

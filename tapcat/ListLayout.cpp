@@ -1,8 +1,10 @@
 #include "tapcat/ListLayout.h"
 
 #include "avt/AvtFormat.h"
-#include "avt/Text.h"
 #include "tapcat/TextOps.h"
+#include "text/CodePages.h"
+#include "text/Columns.h"
+#include "text/Numbers.h"
 
 namespace tapcat {
 
@@ -16,13 +18,13 @@ std::string Cat(std::initializer_list<std::string_view> pieces) {
   return result;
 }
 
-std::string Number(std::int64_t v) { return avt::IntToStr(v); }
+std::string Number(std::int64_t v) { return text::IntToStr(v); }
 
 }  // namespace
 
 std::string SizeText(std::uint64_t n, bool showDots) {
   const std::string digits = std::to_string(n);  // the whole unsigned range, never negative
-  return showDots ? avt::ThousandSep(digits) : digits;
+  return showDots ? text::ThousandSep(digits) : digits;
 }
 
 std::string KText(std::uint64_t bytes, bool showDots) { return SizeText(bytes / 1024, showDots); }
@@ -33,8 +35,8 @@ std::vector<std::string> AreaBoxHead(std::int64_t number, const std::string& des
       Repeat(kDark, 77),
       Cat({Repeat(kDark, 2), kTopLeft, Repeat(kLine, 13), kTopTee, " Desc ", Repeat(kLine, 30),
            kTopTee, " Dir ", Repeat(kLine, 14), kTopRight, Repeat(kDark, 3), Repeat(kShadow, 2)}),
-      Cat({Repeat(kDark, 2), kDoubleBar, "  Area # ", avt::ZeroPad(number, 2), "  ", kDoubleBar, " ",
-           avt::FitRight(description, 35), kDoubleBar, " ", avt::FitRight(path, 18), kDoubleBar,
+      Cat({Repeat(kDark, 2), kDoubleBar, "  Area # ", text::ZeroPad(number, 2), "  ", kDoubleBar, " ",
+           text::FitRight(description, 35), kDoubleBar, " ", text::FitRight(path, 18), kDoubleBar,
            kShadow, Repeat(kDark, 2), Repeat(kShadow, 2)}),
       Cat({Repeat(kDark, 2), kMiddleLeft, kLine, commentField, kLine, kBottomTee, Repeat(kLine, 36),
            kBottomTee, Repeat(kLine, 19), kMiddleRight, kShadow, Repeat(kDark, 2),
@@ -80,8 +82,8 @@ std::string CreationLine(const DateTime& t) {
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const int month = t.Month >= 1 && t.Month <= 12 ? t.Month : 1;
   return std::string("This list created at ") + kWeekDays[WeekDay(t.Year, month, t.Day)] + ", " +
-         avt::IntToStr(t.Day) + " " + kMonths[month - 1] + " " + avt::IntToStr(t.Year) + ", " +
-         avt::ZeroPad(t.Hour, 2) + ":" + avt::ZeroPad(t.Minute, 2);
+         text::IntToStr(t.Day) + " " + kMonths[month - 1] + " " + text::IntToStr(t.Year) + ", " +
+         text::ZeroPad(t.Hour, 2) + ":" + text::ZeroPad(t.Minute, 2);
 }
 
 std::string NameColumn(const std::string& name, int maxNameLen, std::size_t unlimitedWidth) {
@@ -93,7 +95,7 @@ std::string NameColumn(const std::string& name, int maxNameLen, std::size_t unli
 
 std::string DisplayName(const ListItem& item, bool preserveCase) {
   if (preserveCase) return item.Name;
-  return item.IsDir ? avt::UpperCase(item.Name) : LowerCase(item.Name);
+  return item.IsDir ? text::UpperCase(item.Name) : LowerCase(item.Name);
 }
 
 std::string EntryLine(const ListItem& item, const EntryLineFormat& format) {
@@ -105,8 +107,8 @@ std::string EntryLine(const ListItem& item, const EntryLineFormat& format) {
   line += ' ';
   line += PadLeft(sizeField, format.ShowDots ? 15 : 13);
   line += ' ';
-  line += avt::ZeroPad(date.Day, 2) + "-" + avt::ZeroPad(date.Month, 2) + "-" +
-          avt::ZeroPad(date.Year % 100, 2);
+  line += text::ZeroPad(date.Day, 2) + "-" + text::ZeroPad(date.Month, 2) + "-" +
+          text::ZeroPad(date.Year % 100, 2);
   line += item.IsNew ? "* " : "  ";
   line += item.Description;
   return line;
@@ -131,24 +133,24 @@ std::string Head() {
 }
 
 std::string RowStart(std::int64_t number, const std::string& path, const std::string& description) {
-  return Cat({avt::ZeroPad(number, 2), " ", kBar, " ", avt::FitRight(path, 16), kBar, " ",
-              avt::FitRight(description, 30), kBar, " "});
+  return Cat({text::ZeroPad(number, 2), " ", kBar, " ", text::FitRight(path, 16), kBar, " ",
+              text::FitRight(description, 30), kBar, " "});
 }
 
 std::string RowEnd(std::int64_t files, std::optional<std::int64_t> dirs, const std::string& kbytes) {
-  return Cat({avt::ZeroPad(files, 5), " ", kBar, " ", dirs ? avt::ZeroPad(*dirs, 3) : "---", " ",
+  return Cat({text::ZeroPad(files, 5), " ", kBar, " ", dirs ? text::ZeroPad(*dirs, 3) : "---", " ",
               kBar, PadLeft(kbytes, 11)});
 }
 
 std::string NotFoundRow(const std::string& path) {
-  return Cat({"   ", kBar, " ", avt::FitRight(path, 16), kBar, " <Not found>", Repeat(" ", 19), kBar,
+  return Cat({"   ", kBar, " ", text::FitRight(path, 16), kBar, " <Not found>", Repeat(" ", 19), kBar,
               Repeat(" ", 7), kBar, Repeat(" ", 5), kBar});
 }
 
 std::string TotalsRow(std::int64_t areas, std::int64_t files, std::int64_t dirs,
                       const std::string& kbytes) {
-  return Cat({avt::ZeroPad(areas, 2), " ", kBar, Repeat(" ", 17), kBar, Repeat(" ", 31), kBar, " ",
-              avt::ZeroPad(files, 5), " ", kBar, " ", avt::ZeroPad(dirs, 3), " ", kBar,
+  return Cat({text::ZeroPad(areas, 2), " ", kBar, Repeat(" ", 17), kBar, Repeat(" ", 31), kBar, " ",
+              text::ZeroPad(files, 5), " ", kBar, " ", text::ZeroPad(dirs, 3), " ", kBar,
               PadLeft(kbytes, 11)});
 }
 

@@ -47,7 +47,7 @@ std::string Center(const std::string& s, int width);
 std::int32_t StrToInt(const std::string& s);
 
 // Code page 866 lower case: "A"-"Z", 0x80-0x8F and 0x90-0x9F become small letters; the
-// mirror of avt::UpperCase.
+// mirror of text::UpperCase.
 std::string LowerCase(std::string s);
 
 // piece repeated count times (nothing for count <= 0).

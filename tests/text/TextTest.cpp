@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
-#include "avt/Text.h"
-#include "tests/support/RunProgram.h"
+#include "text/CodePages.h"
+#include "text/Columns.h"
+#include "text/Numbers.h"
+#include "text/Texts.h"
 
 namespace {
 
-using namespace avt;
+using namespace text;
 
 struct Case {
   std::string Got, Want;
@@ -114,20 +116,6 @@ TEST(Text, DatesAndTimes) {
       {TimeStr(0, 0), "00:00"},
       {TimeStr(23, 7), "23:07"},
   });
-}
-
-TEST(Text, FileExists) {
-  fixture::TempFolder folder;
-  const std::string file = folder.File("present.avt");
-  std::ofstream(file) << "x";
-  EXPECT_TRUE(FileExists(file));
-  {
-    std::ifstream heldOpen(file);  // another reader keeps it open
-    EXPECT_TRUE(FileExists(file));
-  }
-  EXPECT_FALSE(FileExists(folder.Path()));
-  EXPECT_FALSE(FileExists(folder.File("absent.avt")));
-  EXPECT_FALSE(FileExists(""));
 }
 
 }  // namespace
