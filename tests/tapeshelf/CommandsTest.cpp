@@ -396,4 +396,15 @@ TEST(Examples, TdrCatalogueIsGenerated) {
   EXPECT_EQ(fixture::ReadBytes(folder.File("TAPE08.TDR")), fixture::ReadBytes(TAPE_SOURCE_DIR "/examples/TAPE08.TDR"));
 }
 
+// The README's quick start: a Cyrillic pattern over both shipped examples.
+TEST(Examples, QuickStartFindsLettersOnBothTapes) {
+  const auto result = RunTapeshelf({"find", "*письм*", TAPE_SOURCE_DIR "/examples"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  std::vector<std::string> paths;
+  for (const std::string& line : Lines(result.Out)) paths.push_back(line.substr(0, line.find("  ")));
+  EXPECT_EQ(paths, (std::vector<std::string>{"TAPE07:/DOCS/Письма", "TAPE07:/DOCS/Письма/Письмо другу.txt",
+                                             "TAPE08:/DOCS/ПИСЬМА", "TAPE08:/DOCS/ПИСЬМА",
+                                             "TAPE08:/DOCS/ПИСЬМА/ПИСЬМО1.TXT", "TAPE08:/DOCS/ПИСЬМА/ПИСЬМО2.TXT"}));
+}
+
 }  // namespace
