@@ -39,6 +39,7 @@ const std::array<unsigned char, 256>& ListingKeys() {
 }
 
 struct Item {
+  std::uint64_t Key;     // the first 8 bytes of the name as compared, the first byte highest
   std::uint64_t Size;
   std::uint64_t TextAt;  // in the tape's texts
   std::uint32_t Time;
@@ -94,16 +95,22 @@ class AvtReading {
       item.Child = e.Child();
       item.Walk = static_cast<std::uint32_t>(items_.size());
       item.IsDir = e.IsDir();
+      // Names hold no zero bytes, so the zeros that fill a short name's key sort it before the
+      // longer names it begins.
+      const std::array<unsigned char, 256>& keys = ListingKeys();
+      const auto* name = reinterpret_cast<const unsigned char*>(texts.data() + item.TextAt);
+      for (std::size_t i = 0; i < 8; ++i) item.Key = item.Key << 8 | (i < item.NameLength ? keys[name[i]] : 0);
       items_.push_back(item);
     });
     const char* texts = tape_.Texts.data();
     const std::array<unsigned char, 256>& keys = ListingKeys();
     std::sort(items_.begin(), items_.end(), [texts, &keys](const Item& a, const Item& b) {
       if ((a.Child != 0) != (b.Child != 0)) return a.Child != 0;
+      if (a.Key != b.Key) return a.Key < b.Key;
       const auto* x = reinterpret_cast<const unsigned char*>(texts + a.TextAt);
       const auto* y = reinterpret_cast<const unsigned char*>(texts + b.TextAt);
       const std::size_t common = std::min(a.NameLength, b.NameLength);
-      for (std::size_t i = 0; i < common; ++i)
+      for (std::size_t i = 8; i < common; ++i)
         if (keys[x[i]] != keys[y[i]]) return keys[x[i]] < keys[y[i]];
       if (a.NameLength != b.NameLength) return a.NameLength < b.NameLength;
       return a.Walk > b.Walk;
