@@ -7,6 +7,7 @@
 #include "console/Output.h"
 #include "text/CodePages.h"
 #include "text/Columns.h"
+#include "text/ListingOrder.h"
 #include "text/Numbers.h"
 #include "text/Texts.h"
 
@@ -18,7 +19,7 @@ namespace {
 // folder of a million entries costs little more than its entries.
 struct DirItem {
   std::uint64_t Size;    // a file's size, or the size of a folder's whole subtree
-  std::uint64_t SortKey;  // the first 8 bytes of the upper-cased name, first byte highest
+  std::uint64_t SortKey;  // text::NamePrefix of the name
   std::uint32_t TextAt;  // name, then description, in DirItemList::Texts
   std::uint32_t Time;
   std::uint32_t Child;   // not 0: listed as a folder
@@ -41,7 +42,7 @@ class DirItemList {
       item.Time = e.Time;
       item.Child = e.Child();
       item.WalkIndex = std::uint32_t(items_.size());
-      item.SortKey = SortKeyOf(name);
+      item.SortKey = text::NamePrefix(name);
       item.NameLength = std::uint8_t(name.size());
       item.DescriptionLength = std::uint8_t(description.size());
       texts_ += name;
@@ -50,16 +51,11 @@ class DirItemList {
     });
   }
 
-  // Folders first, then by upper-cased name byte by byte (a prefix first); equal keys in the
-  // reverse of their walk order.
+  // The console programs' listing order; a folder is an item with entries (Child not 0).
   void Sort() {
-    std::sort(items_.begin(), items_.end(), [this](const DirItem& a, const DirItem& b) {
-      const bool aDir = a.Child != 0, bDir = b.Child != 0;
-      if (aDir != bDir) return aDir;
-      const int order = CompareNames(a, b);
-      if (order != 0) return order < 0;
-      return a.WalkIndex > b.WalkIndex;
-    });
+    text::SortForListing(
+        items_, [this](const DirItem& item) { return text::ListingKey{item.Child != 0, Name(item), item.SortKey}; },
+        [](const DirItem& item) { return item.WalkIndex; });
   }
 
   const std::vector<DirItem>& Items() const { return items_; }
@@ -69,27 +65,6 @@ class DirItemList {
   }
 
  private:
-  // Names hold no zero bytes, so the zeros that fill a short name's key sort it before
-  // longer names that it begins.
-  static std::uint64_t SortKeyOf(const std::string& name) {
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-      key = key << 8 | (i < name.size() ? text::UpperCaseByte(static_cast<unsigned char>(name[i])) : 0);
-    return key;
-  }
-
-  int CompareNames(const DirItem& a, const DirItem& b) const {
-    if (a.SortKey != b.SortKey) return a.SortKey < b.SortKey ? -1 : 1;
-    const auto* x = reinterpret_cast<const unsigned char*>(texts_.data() + a.TextAt);
-    const auto* y = reinterpret_cast<const unsigned char*>(texts_.data() + b.TextAt);
-    const std::size_t common = std::min(a.NameLength, b.NameLength);
-    for (std::size_t i = 8; i < common; ++i) {
-      const unsigned char ux = text::UpperCaseByte(x[i]), uy = text::UpperCaseByte(y[i]);
-      if (ux != uy) return ux < uy ? -1 : 1;
-    }
-    return int(a.NameLength) - int(b.NameLength);
-  }
-
   std::string texts_;
   std::vector<DirItem> items_;
 };
@@ -97,7 +72,7 @@ class DirItemList {
 void WriteItemLine(const DirItemList& list, const DirItem& item) {
   const std::string size = text::ThousandSep(text::IntToStr(std::int64_t(item.Size)));
   const auto time = avt::DecodeDosTime(item.Time);
-  console::Write(text::FitRight(std::string(list.Name(item)), 20));
+  console::Write(text::FitLeftAligned(std::string(list.Name(item)), 20));
   std::string sizeText;
   if (item.Child != 0) {
     sizeText = "<";
@@ -107,7 +82,7 @@ void WriteItemLine(const DirItemList& list, const DirItem& item) {
     sizeText = size;
     sizeText += " ";
   }
-  console::Write(text::FitLeft(sizeText, 15));
+  console::Write(text::FitRightAligned(sizeText, 15));
   console::Write(" ");
   console::Write(text::DateStr(time.Year, time.Month, time.Day));
   console::Write(" ");
@@ -146,11 +121,11 @@ std::vector<Subfolder> ListOneDir(avt::AvtImage& image, const std::string& path,
     for (const DirItem& item : list.Items())
       if (item.Child != 0) subfolders.push_back({text::CutText(path + "\\" + std::string(list.Name(item))), item.Child});
   } else {
-    console::Write(text::FitRight("Total :", 20));
+    console::Write(text::FitLeftAligned("Total :", 20));
     std::string totalText = "<";
     totalText += text::ThousandSep(text::BigIntToStr(std::int64_t(total), 0));
     totalText += ">";
-    console::WriteLine(text::FitLeft(totalText, 15));
+    console::WriteLine(text::FitRightAligned(totalText, 15));
   }
   return subfolders;
 }

@@ -12,8 +12,9 @@
 #include "tapcat/Clock.h"
 #include "tapcat/ListFile.h"
 #include "tapcat/RunFailure.h"
-#include "tapcat/TextOps.h"
 #include "text/CodePages.h"
+#include "text/Columns.h"
+#include "text/ListingOrder.h"
 #include "text/Numbers.h"
 #include "text/Texts.h"
 
@@ -160,7 +161,7 @@ class Generator {
     if (s_.Statistics) {
       list_.WriteLine();
       list_.WriteLine();
-      list_.WriteLine(TrimRight(Center("S T A T I S T I C S", 80)));
+      list_.WriteLine(text::TrimRight(text::Center("S T A T I S T I C S", 80)));
       list_.WriteLine();
       for (const std::string& line : statLines_) list_.WriteLine(line);
       statLines_.clear();
@@ -234,16 +235,14 @@ class Generator {
 }  // namespace
 
 std::vector<std::size_t> SortedOrder(const std::vector<ListItem>& items) {
-  std::vector<std::string> keys;
-  keys.reserve(items.size());
-  for (const ListItem& item : items) keys.push_back(text::UpperCase(item.Name));
-  // Latest first, then a stable sort: equal items end up latest first.
+  std::vector<std::uint64_t> prefixes;
+  prefixes.reserve(items.size());
+  for (const ListItem& item : items) prefixes.push_back(text::NamePrefix(item.Name));
   std::vector<std::size_t> order(items.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (items[a].IsDir != items[b].IsDir) return items[a].IsDir;
-    return keys[a] < keys[b];
-  });
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  text::SortForListing(
+      order, [&](std::size_t i) { return text::ListingKey{items[i].IsDir, items[i].Name, prefixes[i]}; },
+      [](std::size_t i) { return i; });
   return order;
 }
 

@@ -12,8 +12,8 @@
 
 namespace tapcat {
 
-// Sorts the items of one area: folders before files, then by the upper-case name byte by
-// byte (a prefix before the longer name). Among equal items a later one comes first.
+// The items of one area in the console programs' listing order (text/ListingOrder.h): folders
+// before files, then by the upper-case name; among equal items a later one comes first.
 // Returns the item indices in list order.
 std::vector<std::size_t> SortedOrder(const std::vector<ListItem>& items);
 

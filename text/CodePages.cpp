@@ -101,4 +101,17 @@ std::string UpperCase(std::string s) {
 
 unsigned char UpperCaseByte(unsigned char c) { return kUpper[c]; }
 
+std::string LowerCase(std::string s) {
+  for (char& b : s) {
+    const auto c = static_cast<unsigned char>(b);
+    if (c >= 'A' && c <= 'Z')
+      b = static_cast<char>(c + 0x20);
+    else if (c >= 0x80 && c <= 0x8F)
+      b = static_cast<char>(c + 0x20);
+    else if (c >= 0x90 && c <= 0x9F)
+      b = static_cast<char>(c + 0x50);
+  }
+  return s;
+}
+
 }  // namespace text

@@ -26,5 +26,7 @@ std::string AnsiToUtf8(std::string_view s);
 std::string UpperCase(std::string s);
 // The same for one byte, for comparing names without building upper-cased copies.
 unsigned char UpperCaseByte(unsigned char c);
+// The mirror for showing names: "A"-"Z", 0x80-0x8F and 0x90-0x9F to small letters; never cut.
+std::string LowerCase(std::string s);
 
 }  // namespace text

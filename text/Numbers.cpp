@@ -20,6 +20,14 @@ char* MagnitudeDigits(std::int64_t v, char* end) {
   return end;
 }
 
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 }  // namespace
 
 std::string IntToStr(std::int64_t v) { return BigIntToStr(v, 0); }
@@ -97,6 +105,44 @@ std::string TimeStr(int hour, int minute) {
   time += ':';
   time += ZeroPad(minute, 2);
   return time;
+}
+
+
+std::int32_t StrToInt(const std::string& s) {
+  std::size_t pos = s.find_first_not_of(' ');
+  if (pos == std::string::npos) return 0;
+  bool negative = false;
+  if (s[pos] == '+' || s[pos] == '-') {
+    negative = s[pos] == '-';
+    ++pos;
+  }
+  const bool hex = pos < s.size() && s[pos] == '$';
+  if (hex) ++pos;
+  if (pos >= s.size()) return 0;
+
+  std::int64_t value = 0;
+  if (hex) {
+    if (s.size() - pos > 8) return 0;
+    for (; pos < s.size(); ++pos) {
+      const int digit = HexDigit(s[pos]);
+      if (digit < 0) return 0;
+      value = value * 16 + digit;
+    }
+    // Eight hexadecimal digits give the full 32-bit pattern, $FFFFFFFF being -1.
+    auto bits = static_cast<std::uint32_t>(value);
+    if (negative) bits = 0u - bits;
+    return static_cast<std::int32_t>(bits);
+  }
+  constexpr std::int64_t kLimit = 2147483648LL;  // magnitude of the smallest int32
+  for (; pos < s.size(); ++pos) {
+    const char c = s[pos];
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+    if (value > kLimit) return 0;
+  }
+  if (negative) return static_cast<std::int32_t>(-value);
+  if (value == kLimit) return 0;
+  return static_cast<std::int32_t>(value);
 }
 
 }  // namespace text

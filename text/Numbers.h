@@ -1,5 +1,6 @@
 // Number texts of the console programs: decimal, zero-padded and hexadecimal figures, thousands
-// groups, and the dates and times of listed entries. Every text is cut to 255 bytes.
+// groups, the dates and times of listed entries (every text cut to 255 bytes), and the value of
+// a number written in a configuration.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,10 @@ std::string ThousandSep(const std::string& number);
 std::string DateStr(int year, int month, int day);
 // HH:MM
 std::string TimeStr(int hour, int minute);
+
+// Integer value of s after leading spaces: an optional "+" or "-", then decimal digits,
+// or "$" and hexadecimal digits. Anything else (no digits, trailing bytes, a decimal value
+// outside 32 bits, more than 8 hexadecimal digits) gives 0.
+std::int32_t StrToInt(const std::string& s);
 
 }  // namespace text
