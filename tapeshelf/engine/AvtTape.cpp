@@ -23,8 +23,11 @@ namespace tapeshelf {
 
 namespace {
 
-// A byte of a name in code page 1251 as the lister compares it: converted to code page 866
-// and upper-cased there, as the lister shows and sorts names.
+// The listing order of the text kit (text/ListingOrder: folders first, then by the upper case
+// of the name in code page 866, equal keys latest first), on names kept in code page 1251: a
+// byte as the lister compares it is the kit's upper case of the kit's conversion to 866. A
+// table of that and a comparison inlined in the sort take a third less time than converting
+// each name and calling the kit's comparison, on shelves of millions of entries.
 // (Made on first use: the kit's own tables are made when the program starts.)
 const std::array<unsigned char, 256>& ListingKeys() {
   static const std::array<unsigned char, 256> keys = [] {
