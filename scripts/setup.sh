@@ -10,8 +10,9 @@ set -euo pipefail
 TAPE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Packages of the native build and its tests; dpkg-dev finds the Debian package's
-# dependencies (dpkg-shlibdeps), groff-base checks the manual pages.
-TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev dpkg-dev groff-base)
+# dependencies (dpkg-shlibdeps), groff-base checks the manual pages, nlohmann-json3-dev is
+# tapeshelf's JSON library.
+TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev dpkg-dev groff-base nlohmann-json3-dev)
 
 # Prints the packages of the list that are not installed.
 tape_missing_packages() {
