@@ -1,0 +1,392 @@
+#include "tapeshelf/serve/Pages.h"
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
+#include "tapeshelf/serve/Addresses.h"
+#include "tapeshelf/serve/Layout.h"
+#include "tapeshelf/serve/Search.h"
+#include "tapeshelf/serve/WebText.h"
+
+namespace tapeshelf::serve {
+
+namespace {
+
+const char* const kHtml = "text/html; charset=utf-8";
+
+// ---- cells ---------------------------------------------------------------------------------
+
+std::string Count(std::uint64_t n) { return GroupDigits(n); }
+
+std::string Bytes(std::uint64_t n) {
+  return "<span title=\"" + GroupDigits(n) + " bytes\">" + EscapeHtml(HumanBytes(n)) + "</span>";
+}
+
+// "2026-12-03T09:06:00" -> "2026-12-03 09:06", the seconds in the title; "—" for no date.
+std::string DateTime(const std::optional<std::string>& date) {
+  if (!date) return "\u2014";
+  if (date->size() < 16) return EscapeHtml(*date);
+  return "<time datetime=\"" + EscapeHtml(*date) + "\" title=\"" + EscapeHtml(*date) + "\">" +
+         EscapeHtml(date->substr(0, 10)) + " " + EscapeHtml(date->substr(11, 5)) + "</time>";
+}
+
+std::string Day(const std::optional<std::string>& date) {
+  if (!date) return "\u2014";
+  return "<time datetime=\"" + EscapeHtml(*date) + "\" title=\"" + EscapeHtml(*date) + "\">" +
+         EscapeHtml(date->substr(0, 10)) + "</time>";
+}
+
+// A description of several lines keeps its lines.
+std::string Description(const std::string& text) {
+  std::string out;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (from > 0) out += "<br>";
+    out += EscapeHtml(line);
+    from = end + 1;
+  }
+  return out;
+}
+
+// The recorded and free space of a TDR tape as a bar with its figures.
+std::string TapeSpace(const std::optional<TdrFiguresData>& f) {
+  if (!f) return "<span class=\"muted\">\u2014</span>";
+  const std::int64_t total = std::max<std::int64_t>(f->TotalMb, f->UsedMb);
+  std::string out = "<meter min=\"0\" max=\"" + std::to_string(std::max<std::int64_t>(total, 1)) + "\" value=\"" +
+                    std::to_string(std::max<std::int64_t>(f->UsedMb, 0)) + "\" title=\"" + std::to_string(f->UsedMb) +
+                    " MB used of " + std::to_string(f->TotalMb) + " MB\"></meter> ";
+  out += "<span class=\"figures\">" + Count(std::uint64_t(std::max<std::int64_t>(f->UsedMb, 0))) + " MB used, " +
+         Count(std::uint64_t(std::max<std::int64_t>(f->FreeMb, 0))) + " MB free<br>" +
+         std::to_string(f->RecordedMinutes) + " of " + std::to_string(f->TapeMinutes) + " min recorded</span>";
+  return out;
+}
+
+// ---- shelf ---------------------------------------------------------------------------------
+
+struct Column {
+  std::string_view Key, Title;
+  bool Numeric, Wide, DescendingFirst;
+};
+
+constexpr Column kColumns[] = {
+    {"tape", "Tape", false, false, false},         {"catalogue", "Catalogue", false, true, false},
+    {"format", "Format", false, true, false},      {"entries", "Entries", true, false, true},
+    {"files", "Files", true, true, true},          {"folders", "Folders", true, true, true},
+    {"bytes", "Bytes", true, false, true},         {"oldest", "Oldest", false, true, false},
+    {"newest", "Newest", false, false, true},      {"free", "Recorded / free", true, false, true},
+};
+
+// -1, 0, 1 for the column; tapes without a value (no dates, no tape figures) are not compared
+// here: they always go last.
+using Key = std::optional<std::variant<std::uint64_t, std::int64_t, std::string>>;
+
+Key SortKey(const ShelfTape& slot, std::string_view column) {
+  const TapeData& t = slot.Tape();
+  if (column == "tape") return slot.Id;
+  if (column == "catalogue") return t.Catalogue;
+  if (column == "format") return t.Format;
+  if (column == "entries") return std::uint64_t(t.Entries.size());
+  if (column == "files") return t.Files;
+  if (column == "folders") return t.Folders;
+  if (column == "bytes") return t.Bytes;
+  if (column == "oldest") return t.Oldest ? Key(*t.Oldest) : Key();
+  if (column == "newest") return t.Newest ? Key(*t.Newest) : Key();
+  if (column == "free") return t.Figures ? Key(t.Figures->FreeMb) : Key();
+  return Key();
+}
+
+std::string ShelfHead(std::string_view sorted, bool descending) {
+  std::string out = "<thead><tr>";
+  for (const Column& c : kColumns) {
+    const bool current = c.Key == sorted;
+    const bool nextDescending = current ? !descending : c.DescendingFirst;
+    out += "<th class=\"" + std::string(c.Key) + (c.Numeric ? " num" : "") + (c.Wide ? " wide" : "") +
+           (current ? std::string(" sorted") + (descending ? " desc" : "") : "") + "\"";
+    if (current) out += descending ? " aria-sort=\"descending\"" : " aria-sort=\"ascending\"";
+    out += "><a href=\"/?sort=" + std::string(c.Key) + "&amp;order=" + (nextDescending ? "desc" : "asc") + "\">" +
+           std::string(c.Title) + "</a></th>";
+  }
+  return out + "</tr></thead>\n";
+}
+
+std::string ShelfRow(const ShelfTape& slot) {
+  const TapeData& t = slot.Tape();
+  std::string row = "<tr>";
+  row += "<td class=\"tape\"><a href=\"" + FolderAddress(slot.Id, "") + "\">" + EscapeHtml(slot.Id) + "</a></td>";
+  row += "<td class=\"catalogue wide\">" + EscapeHtml(t.Catalogue) + "</td>";
+  row += "<td class=\"format wide\">" + EscapeHtml(t.Format) + "</td>";
+  row += "<td class=\"entries num\">" + Count(t.Entries.size()) + "</td>";
+  row += "<td class=\"files num wide\">" + Count(t.Files) + "</td>";
+  row += "<td class=\"folders num wide\">" + Count(t.Folders) + "</td>";
+  row += "<td class=\"bytes num\">" + Bytes(t.Bytes) + "</td>";
+  row += "<td class=\"oldest date wide\">" + Day(t.Oldest) + "</td>";
+  row += "<td class=\"newest date\">" + Day(t.Newest) + "</td>";
+  row += "<td class=\"free\">" + TapeSpace(t.Figures) + "</td>";
+  return row + "</tr>\n";
+}
+
+std::string ShelfTotalRow(const ShelfTotals& s) {
+  std::string row = "<tfoot><tr>";
+  row += "<td class=\"tape\">Total: " + Count(s.Tapes) + (s.Tapes == 1 ? " tape" : " tapes") + "</td>";
+  row += "<td class=\"catalogue wide\"></td><td class=\"format wide\"></td>";
+  row += "<td class=\"entries num\">" + Count(s.Entries) + "</td>";
+  row += "<td class=\"files num wide\">" + Count(s.Files) + "</td>";
+  row += "<td class=\"folders num wide\">" + Count(s.Folders) + "</td>";
+  row += "<td class=\"bytes num\">" + Bytes(s.Bytes) + "</td>";
+  row += "<td class=\"oldest date wide\">" + Day(s.Oldest) + "</td>";
+  row += "<td class=\"newest date\">" + Day(s.Newest) + "</td>";
+  row += "<td class=\"free\">" + TapeSpace(s.Figures) + "</td>";
+  return row + "</tr></tfoot>\n";
+}
+
+// ---- folders -------------------------------------------------------------------------------
+
+std::string FolderPath(const ShelfTape& slot, std::uint32_t folder) {
+  const auto& f = slot.Served->Folders.At(folder);
+  return f.Entry == FolderIndex::kNoEntry ? std::string() : slot.Tape().Entries[f.Entry].Path;
+}
+
+std::string FolderName(const ShelfTape& slot, std::uint32_t folder) {
+  return std::string(EntryName(FolderPath(slot, folder)));
+}
+
+// The folders from the root down to `folder`.
+std::vector<std::uint32_t> Ancestry(const FolderIndex& index, std::uint32_t folder) {
+  std::vector<std::uint32_t> chain{folder};
+  while (chain.back() != FolderIndex::kRoot) chain.push_back(index.At(chain.back()).Parent);
+  std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
+std::string Breadcrumb(const ShelfTape& slot, const std::vector<std::uint32_t>& chain) {
+  std::string out = "<nav class=\"crumbs\" id=\"crumbs\" aria-label=\"Folder path\">";
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const std::string name = i == 0 ? slot.Id : FolderName(slot, chain[i]);
+    if (i > 0) out += "<span class=\"sep\">/</span>";
+    if (i + 1 == chain.size()) out += "<span class=\"here\" aria-current=\"page\">" + EscapeHtml(name) + "</span>";
+    else out += "<a href=\"" + FolderAddress(slot.Id, FolderPath(slot, chain[i])) + "\">" + EscapeHtml(name) + "</a>";
+  }
+  return out + "</nav>\n";
+}
+
+// The tree: the root's folders, and below each folder on the way to the current one its own.
+constexpr std::size_t kTreeBranchLimit = 300;
+
+void TreeBranch(const ShelfTape& slot, std::uint32_t folder, const std::vector<std::uint32_t>& chain,
+                std::size_t depth, std::string& out) {
+  const auto& subs = slot.Served->Folders.At(folder).SubFolders;
+  if (subs.empty()) return;
+  out += "<ul>";
+  std::size_t shown = 0;
+  for (std::uint32_t sub : subs) {
+    const bool onWay = depth + 1 < chain.size() && chain[depth + 1] == sub;
+    if (shown == kTreeBranchLimit && !onWay) continue;
+    const bool current = onWay && depth + 2 == chain.size();
+    out += current ? "<li class=\"current\">" : "<li>";
+    out += "<a href=\"" + FolderAddress(slot.Id, FolderPath(slot, sub)) + "\"" +
+           (current ? " aria-current=\"page\"" : "") + ">" + EscapeHtml(FolderName(slot, sub)) + "</a>";
+    if (onWay) TreeBranch(slot, sub, chain, depth + 1, out);
+    out += "</li>";
+    if (shown < kTreeBranchLimit) ++shown;
+  }
+  if (subs.size() > kTreeBranchLimit)
+    out += "<li class=\"muted\">\u2026 " + Count(subs.size() - kTreeBranchLimit) + " more in the listing</li>";
+  out += "</ul>";
+}
+
+std::string Tree(const ShelfTape& slot, const std::vector<std::uint32_t>& chain) {
+  std::string out = "<nav class=\"tree\" id=\"tree\" aria-label=\"Folders\"><details open><summary>Folders</summary>";
+  out += chain.size() == 1 ? "<ul><li class=\"current\">" : "<ul><li>";
+  out += "<a href=\"" + FolderAddress(slot.Id, "") + "\">" + EscapeHtml(slot.Id) + "</a>";
+  TreeBranch(slot, FolderIndex::kRoot, chain, 0, out);
+  out += "</li></ul></details></nav>\n";
+  return out;
+}
+
+std::string Pager(std::size_t page, std::size_t pages, const std::function<std::string(std::size_t)>& address) {
+  if (pages <= 1) return {};
+  std::string out = "<nav class=\"pager\" aria-label=\"Pages\">";
+  if (page > 1) out += "<a rel=\"prev\" href=\"" + address(page - 1) + "\">\u2039 Previous</a>";
+  out += "<span>Page " + Count(page) + " of " + Count(pages) + "</span>";
+  if (page < pages) out += "<a rel=\"next\" href=\"" + address(page + 1) + "\">Next \u203A</a>";
+  return out + "</nav>\n";
+}
+
+}  // namespace
+
+std::size_t PageNumber(const Query& query) {
+  const auto text = query.Get("page");
+  if (!text) return 1;
+  std::size_t value = 0;
+  for (char c : *text) {
+    if (c < '0' || c > '9' || value > 100000000) throw RequestError(400, "bad page number \"" + *text + "\"");
+    value = value * 10 + std::size_t(c - '0');
+  }
+  if (value == 0) throw RequestError(400, "bad page number \"" + *text + "\": pages count from 1");
+  return value;
+}
+
+Response ShelfPage(const Shelf& shelf, const Query& query) {
+  query.AllowOnly({"sort", "order"});
+  const std::string sorted = query.Get("sort").value_or("");
+  const std::string order = query.Get("order").value_or("");
+  if (!sorted.empty() && std::none_of(std::begin(kColumns), std::end(kColumns), [&](const Column& c) { return c.Key == sorted; }))
+    throw RequestError(400, "unknown column \"" + sorted + "\" to sort by");
+  if (!order.empty() && order != "asc" && order != "desc")
+    throw RequestError(400, "bad order \"" + order + "\": asc or desc");
+  const auto column = std::find_if(std::begin(kColumns), std::end(kColumns), [&](const Column& c) { return c.Key == sorted; });
+  const bool descending = order.empty() ? (column != std::end(kColumns) && column->DescendingFirst) : order == "desc";
+
+  std::vector<std::size_t> rows(shelf.Tapes.size());
+  std::iota(rows.begin(), rows.end(), 0);
+  if (!sorted.empty()) {
+    std::vector<Key> keys;
+    for (const auto& t : shelf.Tapes) keys.push_back(SortKey(t, sorted));
+    std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+      if (!keys[a] || !keys[b]) return keys[a].has_value() && !keys[b].has_value();
+      return descending ? *keys[b] < *keys[a] : *keys[a] < *keys[b];
+    });
+  }
+
+  std::string body = "<h1>Shelf</h1>\n<p class=\"muted\">" + Count(shelf.Totals.Tapes) +
+                     (shelf.Totals.Tapes == 1 ? " tape, " : " tapes, ") + Count(shelf.Totals.Entries) + " entries";
+  if (!shelf.Damaged.empty())
+    body += ", " + Count(shelf.Damaged.size()) + (shelf.Damaged.size() == 1 ? " catalogue" : " catalogues") +
+            " damaged (below)";
+  body += "</p>\n<div class=\"scroll\"><table id=\"shelf\">\n" + ShelfHead(sorted, descending) + "<tbody>\n";
+  for (std::size_t r : rows) body += ShelfRow(shelf.Tapes[r]);
+  body += "</tbody>\n" + ShelfTotalRow(shelf.Totals) + "</table></div>\n";
+  if (!shelf.Damaged.empty()) {
+    body += "<h2 id=\"damaged-heading\">Catalogues that could not be read</h2>\n<div class=\"scroll\"><table id=\"damaged\">"
+            "<thead><tr><th>Tape</th><th>Catalogue</th><th>Fault</th></tr></thead><tbody>\n";
+    for (const auto& d : shelf.Damaged)
+      body += "<tr class=\"damaged\"><td class=\"tape\">" + EscapeHtml(d.Tape) + "</td><td class=\"catalogue\">" +
+              EscapeHtml(d.Catalogue) + "</td><td class=\"fault\">" + EscapeHtml(d.Fault) + "</td></tr>\n";
+    body += "</tbody></table></div>\n";
+  }
+  return Response{200, kHtml, RenderPage("Shelf", body), {}};
+}
+
+Response FolderPage(const ShelfTape& slot, std::uint32_t folder, const Query& query) {
+  query.AllowOnly({"mark", "page"});
+  const FolderIndex& index = slot.Served->Folders;
+  const TapeData& tape = slot.Tape();
+  const auto& entries = index.At(folder).Entries;
+  const std::string path = FolderPath(slot, folder);
+  const auto mark = query.Get("mark");
+
+  const std::size_t pages = std::max<std::size_t>(1, (entries.size() + kFolderPageSize - 1) / kFolderPageSize);
+  std::size_t page = PageNumber(query);
+  std::optional<std::size_t> markedAt;
+  if (mark) {
+    for (std::size_t i = 0; i < entries.size() && !markedAt; ++i)
+      if (EntryName(tape.Entries[entries[i]].Path) == *mark) markedAt = i;
+    if (markedAt && !query.Get("page")) page = *markedAt / kFolderPageSize + 1;
+  }
+  if (page > pages) throw RequestError(404, "This folder has " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " of entries, not " + std::to_string(page) + ".");
+
+  const std::vector<std::uint32_t> chain = Ancestry(index, folder);
+  const std::string title = slot.Id + ":/" + path;
+  std::uint64_t size = 0;
+  for (std::uint32_t e : entries) size += tape.Entries[e].Size;
+
+  std::string body = "<h1>" + EscapeHtml(title) + "</h1>\n" + Breadcrumb(slot, chain);
+  body += "<p class=\"muted\">" + Count(entries.size()) + (entries.size() == 1 ? " entry, " : " entries, ") +
+          Bytes(size) + " \u00B7 " + EscapeHtml(tape.Format) + " catalogue <span class=\"wide\">" +
+          EscapeHtml(tape.Catalogue) + "</span></p>\n";
+  if (mark && !markedAt)
+    body += "<p class=\"error\">No entry named \u201C" + EscapeHtml(*mark) + "\u201D in this folder.</p>\n";
+  body += "<div class=\"tape-layout\">\n" + Tree(slot, chain) + "<div class=\"listing\">\n";
+  const auto pageAddress = [&](std::size_t p) { return FolderAddress(slot.Id, path) + "?page=" + std::to_string(p); };
+  const std::string pager = Pager(page, pages, pageAddress);
+  body += pager + "<div class=\"scroll\"><table id=\"listing\">\n<thead><tr><th>Name</th><th class=\"num\">Size</th>"
+                  "<th>Date</th><th class=\"wide\">Description</th></tr></thead>\n<tbody>\n";
+  if (folder != FolderIndex::kRoot)
+    body += "<tr class=\"up\"><td class=\"name\"><a href=\"" + FolderAddress(slot.Id, FolderPath(slot, index.At(folder).Parent)) +
+            "\" title=\"Up one folder\">..</a></td><td></td><td></td><td class=\"wide\"></td></tr>\n";
+  const std::size_t first = (page - 1) * kFolderPageSize;
+  for (std::size_t i = first; i < std::min(entries.size(), first + kFolderPageSize); ++i) {
+    const std::uint32_t e = entries[i];
+    const EntryData& entry = tape.Entries[e];
+    const std::string name(EntryName(entry.Path));
+    const bool marked = mark && name == *mark;
+    std::string classes = entry.Folder ? "folder" : "file";
+    if (marked) classes += " marked";
+    body += "<tr class=\"" + classes + "\"" + (marked && markedAt == i ? " id=\"marked\"" : "") + ">";
+    if (entry.Folder)
+      body += "<td class=\"name\"><a href=\"" + FolderAddress(slot.Id, entry.Path) + "\">" + EscapeHtml(name) + "</a></td>";
+    else
+      body += "<td class=\"name\">" + EscapeHtml(name) + "</td>";
+    body += "<td class=\"size num\">" + Bytes(entry.Size) + "</td><td class=\"date\">" + DateTime(entry.Date) +
+            "</td><td class=\"desc wide\">" + Description(entry.Description) + "</td></tr>\n";
+  }
+  body += "</tbody></table></div>\n" + pager + "</div>\n</div>\n";
+  return Response{200, kHtml, RenderPage(title, body), {}};
+}
+
+Response FindPage(const Shelf& shelf, const Query& query) {
+  std::vector<std::string_view> known(kSearchParameters);
+  query.AllowOnly({"pattern", "path", "description", "type", "larger", "smaller", "newer", "older", "page"});
+  const std::optional<Search> search = Search::FromQuery(query);
+  const auto value = [&](std::string_view name) { return EscapeHtml(search ? search->Value(name) : query.Get(std::string(name)).value_or("")); };
+
+  std::string body = "<h1>Search</h1>\n<form class=\"search\" id=\"search-form\" action=\"/find\" method=\"get\">\n";
+  body += "<label>Name pattern<input type=\"text\" name=\"pattern\" value=\"" + value("pattern") +
+          "\" placeholder=\"*.txt, \u0434\u043e\u043a*, [ab]??.*\"></label>\n";
+  body += "<label>Description holds<input type=\"text\" name=\"description\" value=\"" + value("description") + "\"></label>\n";
+  const std::string type = search ? search->Value("type") : "";
+  body += "<label>Kind<select name=\"type\"><option value=\"\">files and folders</option><option value=\"f\"" +
+          std::string(type == "f" ? " selected" : "") + ">files</option><option value=\"d\"" +
+          std::string(type == "d" ? " selected" : "") + ">folders</option></select></label>\n";
+  body += "<label>Larger than<input type=\"text\" name=\"larger\" value=\"" + value("larger") + "\" placeholder=\"100K, 2M, 1G\"></label>\n";
+  body += "<label>Smaller than<input type=\"text\" name=\"smaller\" value=\"" + value("smaller") + "\"></label>\n";
+  body += "<label>Dated from<input type=\"text\" name=\"newer\" value=\"" + value("newer") + "\" placeholder=\"YYYY-MM-DD\"></label>\n";
+  body += "<label>Dated before<input type=\"text\" name=\"older\" value=\"" + value("older") + "\" placeholder=\"YYYY-MM-DD\"></label>\n";
+  body += "<label class=\"check\"><input type=\"checkbox\" name=\"path\" value=\"1\"" +
+          std::string(search && !search->Value("path").empty() ? " checked" : "") +
+          ">Match the whole path (* also matches /)</label>\n";
+  body += "<div class=\"actions\"><button type=\"submit\">Find</button><a href=\"/find\">Clear</a></div>\n</form>\n";
+
+  if (!search) {
+    if (query.Get("page")) throw RequestError(400, "A page of a search needs a pattern or a description.");
+    body += "<p class=\"muted\">Patterns: <code>*</code> any text, <code>?</code> one character, <code>[abc]</code> one of them; "
+            "Latin and Cyrillic letters match in either case.</p>\n";
+    return Response{200, kHtml, RenderPage("Search", body), {}};
+  }
+  const std::size_t page = PageNumber(query);
+  const SearchPage hits = search->Run(shelf, page, kSearchPageSize);
+  if (page > hits.Pages())
+    throw RequestError(404, "This search has " + std::to_string(hits.Pages()) + (hits.Pages() == 1 ? " page" : " pages") + " of hits, not " + std::to_string(page) + ".");
+
+  body += "<p id=\"summary\">" + Count(hits.Matches) + (hits.Matches == 1 ? " hit" : " hits");
+  if (hits.Matches > 0)
+    body += ", " + Count((page - 1) * kSearchPageSize + 1) + "\u2013" + Count((page - 1) * kSearchPageSize + hits.Hits.size()) + " shown";
+  body += "</p>\n";
+  const std::string base = "/find?" + search->QueryString();
+  const std::string pager = Pager(page, hits.Pages(), [&](std::size_t p) { return EscapeHtml(base + "&page=" + std::to_string(p)); });
+  if (!hits.Hits.empty()) {
+    body += pager + "<div class=\"scroll\"><table id=\"hits\">\n<thead><tr><th>Tape</th><th>Name</th><th class=\"wide\">Folder</th>"
+                    "<th class=\"num\">Size</th><th class=\"wide\">Date</th><th class=\"wide\">Description</th></tr></thead>\n<tbody>\n";
+    for (const SearchHit& hit : hits.Hits) {
+      const ShelfTape& slot = shelf.Tapes[hit.Tape];
+      const EntryData& entry = slot.Tape().Entries[hit.Entry];
+      const std::string folderPath(ParentPath(entry.Path));
+      body += std::string("<tr class=\"") + (entry.Folder ? "folder" : "file") + "\">";
+      body += "<td class=\"tape\"><a href=\"" + FolderAddress(slot.Id, "") + "\">" + EscapeHtml(slot.Id) + "</a></td>";
+      body += "<td class=\"name\"><a href=\"" + EscapeHtml(EntryAddress(slot.Id, entry.Path)) + "\">" +
+              EscapeHtml(EntryName(entry.Path)) + "</a></td>";
+      body += "<td class=\"folder wide\"><a href=\"" + FolderAddress(slot.Id, folderPath) + "\">/" + EscapeHtml(folderPath) + "</a></td>";
+      body += "<td class=\"size num\">" + Bytes(entry.Size) + "</td><td class=\"date wide\">" + DateTime(entry.Date) +
+              "</td><td class=\"desc wide\">" + Description(entry.Description) + "</td></tr>\n";
+    }
+    body += "</tbody></table></div>\n" + pager;
+  }
+  return Response{200, kHtml, RenderPage("Search", body, search->Value("pattern")), {}};
+}
+
+}  // namespace tapeshelf::serve

@@ -1,0 +1,114 @@
+// Load on loopback: `tapeshelf serve` over a generated shelf of a million entries, 50 clients
+// sending 100 requests each (pages, folders, searches and API calls mixed), every answer
+// checked. Bounded in count and time: each request may take at most 30 s and the whole run
+// 5 minutes. Prints the requests per second and the latencies; fails on any failed request.
+//
+//   tapeshelf_load_test [clients] [requests per client]
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "tests/support/Files.h"
+#include "tests/tapeshelf/serve/ServerProcess.h"
+#include "tests/tapeshelf/serve/ShelfGenerator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What each client asks, one after the other from a different starting point; with what the
+// answer's body must hold.
+struct Ask {
+  std::string Target;
+  std::string Holds;
+};
+
+std::vector<Ask> RequestMix(const fixture::GeneratedShelf& shelf) {
+  std::vector<Ask> mix = {
+      {"/", "SHELF00"},
+      {"/?sort=bytes&order=desc", "SHELF"},
+      {"/api/tapes", "\"total\""},
+      {"/style.css", "body"},
+      {"/find?pattern=F0001*", "F00010.DAT"},
+      {"/find?pattern=%D1%84%D0%B0%D0%B9%D0%BB+0024*", "0024"},                 // файл 0024*
+      {"/find?pattern=*.dat&type=f&larger=9K&page=3", "hits"},
+      {"/find?description=%D0%BE%D1%82%D1%87%D1%91%D1%82+%D0%B7%D0%B0+2001", "2001"},  // отчёт за 2001
+      {"/find?pattern=*/S07/*&path=1&newer=2015-01-01&older=2016-01-01", "S07"},
+      {"/api/find?pattern=F002*&type=f", "\"entries\""},
+      {"/api/find?pattern=S1*&type=d", "\"entries\""},
+  };
+  for (int tape = 0; tape < shelf.Tapes; tape += 3) {
+    const std::string name = fixture::GeneratedTapeName(tape);
+    mix.push_back({"/tape/" + name + "/", "D9"});
+    mix.push_back({"/tape/" + name + "/D" + std::to_string(tape % 10) + "/", "S19"});
+    mix.push_back({"/tape/" + name + "/D3/S1" + std::to_string(tape % 10) + "/?page=2", "listing"});
+    mix.push_back({"/api/ls?tape=" + name + "&path=D1/S05", "\"entries\""});
+  }
+  return mix;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int clients = argc > 1 ? std::atoi(argv[1]) : 50;
+  const int requestsEach = argc > 2 ? std::atoi(argv[2]) : 100;
+
+  fixture::TempFolder folder;
+  const fixture::GeneratedShelf shelf;
+  const auto generating = Clock::now();
+  const std::size_t entries = fixture::WriteGeneratedShelf(folder.Path(), shelf);
+  std::printf("load: generated %d catalogues, %zu entries, in %.1f s\n", shelf.Tapes, entries,
+              std::chrono::duration<double>(Clock::now() - generating).count());
+
+  const auto starting = Clock::now();
+  fixture::ServerProcess server(fixture::ProgramPath("tapeshelf"), {folder.Path()});
+  std::printf("load: server ready in %.1f s\n", std::chrono::duration<double>(Clock::now() - starting).count());
+
+  const std::vector<Ask> mix = RequestMix(shelf);
+  const auto deadline = Clock::now() + std::chrono::minutes(5);
+  std::vector<std::vector<double>> latencies(std::size_t(clients));
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  const auto began = Clock::now();
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&, c] {
+      httplib::Client client(server.Host(), server.Port());
+      client.set_keep_alive(true);
+      client.set_connection_timeout(30);
+      client.set_read_timeout(30);
+      auto& mine = latencies[std::size_t(c)];
+      for (int r = 0; r < requestsEach && Clock::now() < deadline; ++r) {
+        const Ask& ask = mix[std::size_t(c * 7 + r) % mix.size()];
+        const auto sent = Clock::now();
+        const auto answer = client.Get(ask.Target);
+        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+        if (!answer || answer->status != 200 || answer->body.find(ask.Holds) == std::string::npos) {
+          if (failed.fetch_add(1) < 10)
+            std::fprintf(stderr, "load: %s failed: %s\n", ask.Target.c_str(),
+                         answer ? std::to_string(answer->status).c_str() : httplib::to_string(answer.error()).c_str());
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+
+  std::vector<double> all;
+  for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+  std::sort(all.begin(), all.end());
+  const auto at = [&](double share) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, std::size_t(share * double(all.size())))]; };
+  const std::size_t expected = std::size_t(clients) * std::size_t(requestsEach);
+  std::printf("load: %d clients x %d requests: %zu sent, %d failed, %.2f s, %.0f requests/s\n", clients,
+              requestsEach, all.size(), failed.load(), seconds, double(all.size()) / seconds);
+  std::printf("load: latency p50 %.1f ms, p90 %.1f ms, p99 %.1f ms, max %.1f ms\n", at(0.5), at(0.9), at(0.99),
+              all.empty() ? 0.0 : all.back());
+  const int stopped = server.Stop();
+  if (stopped != 0) std::fprintf(stderr, "load: the server ended with %d\n", stopped);
+  return failed == 0 && all.size() == expected && stopped == 0 ? 0 : 1;
+}
