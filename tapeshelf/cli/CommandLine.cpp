@@ -1,0 +1,205 @@
+#include "tapeshelf/cli/CommandLine.h"
+
+#include <limits>
+
+namespace tapeshelf::cli {
+
+namespace {
+
+const char* const kHelp =
+    "Usage: tapeshelf COMMAND [OPTION]... ARGUMENT...\n"
+    "Find, list and export the files of a shelf of tape catalogues (AVT and TDR).\n"
+    "\n"
+    "Commands:\n"
+    "  find PATTERN PATH...      entries whose name matches the shell pattern PATTERN\n"
+    "                            (*, ?, [...]; Latin and Cyrillic letters in any case)\n"
+    "  ls CATALOGUE [FOLDER]     the entries of one folder of a tape (the root by default)\n"
+    "  export PATH...            every entry of every tape\n"
+    "  stats PATH...             one row per tape and a total row\n"
+    "\n"
+    "A PATH is a catalogue file or a folder searched for *.AVT and *.TDR files in any case;\n"
+    "each file is taken by its content.\n"
+    "\n"
+    "Options of find:\n"
+    "      --path                match PATTERN against the whole path in the tape (there \"*\"\n"
+    "                            also matches \"/\")\n"
+    "      --description TEXT    entries whose description holds TEXT, in any case\n"
+    "                            (PATTERN may then be \"*\")\n"
+    "      --type f|d            only files (f) or only folders (d)\n"
+    "      --larger SIZE         size strictly above SIZE bytes (suffixes K, M, G: 1024)\n"
+    "      --smaller SIZE        size strictly below SIZE\n"
+    "      --newer DATE          dated at or after DATE (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)\n"
+    "      --older DATE          dated strictly before DATE\n"
+    "Options of ls:\n"
+    "  -R, --recursive           everything below the folder\n"
+    "Options of every command:\n"
+    "      --json                JSON Lines: one object per entry or tape\n"
+    "      --csv                 CSV (RFC 4180) with a header line\n"
+    "  -j, --jobs N              read N catalogues at once (default: one per core)\n"
+    "  -h, --help                show this help and exit\n"
+    "      --version             show the version and exit\n"
+    "\n"
+    "Exit status: 0 done (find: something matched), 1 find matched nothing,\n"
+    "2 a catalogue or folder could not be read, or the command line is wrong.\n"
+    "\n"
+    "See tapeshelf(1) for the output formats.\n";
+
+struct Parser {
+  const std::vector<std::string>& Args;
+  std::size_t At = 0;
+  std::vector<std::string> Operands;
+  CommandLine Result;
+
+  // The value of an option: after "=" in the same argument, or the next argument.
+  std::string Value(const std::string& name, const std::optional<std::string>& inline_) {
+    if (inline_) return *inline_;
+    if (At >= Args.size()) throw UsageError("option " + name + " needs a value");
+    return Args[At++];
+  }
+};
+
+Command ParseCommand(const std::string& word) {
+  if (word == "find") return Command::Find;
+  if (word == "ls") return Command::Ls;
+  if (word == "export") return Command::Export;
+  if (word == "stats") return Command::Stats;
+  throw UsageError("unknown command '" + word + "'");
+}
+
+std::uint64_t SizeValue(const std::string& option, const std::string& text) {
+  const std::optional<std::uint64_t> size = ParseSize(text);
+  if (!size) throw UsageError("invalid size '" + text + "' for " + option + " (digits, then K, M or G)");
+  return *size;
+}
+
+Moment DateValue(const std::string& option, const std::string& text) {
+  const std::optional<Moment> m = ParseMoment(text);
+  if (!m) throw UsageError("invalid date '" + text + "' for " + option + " (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)");
+  return *m;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  Parser p{arguments, 0, {}, {}};
+  CommandLine& r = p.Result;
+  if (arguments.empty()) throw UsageError("no command given");
+  // Help and version stand alone or after a command.
+  for (const std::string& a : arguments) {
+    if (a == "--") break;
+    if (a == "--help" || a == "-h") {
+      r.What = Command::Help;
+      return r;
+    }
+    if (a == "--version") {
+      r.What = Command::Version;
+      return r;
+    }
+  }
+  r.What = ParseCommand(arguments[p.At++]);
+  const bool isFind = r.What == Command::Find, isLs = r.What == Command::Ls;
+  bool json = false, csv = false, optionsEnded = false;
+  std::optional<std::string> description;
+  while (p.At < arguments.size()) {
+    const std::string arg = arguments[p.At++];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      p.Operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string name = arg;
+    std::optional<std::string> inline_;
+    if (arg.compare(0, 2, "--") == 0) {
+      if (const std::size_t eq = arg.find('='); eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        inline_ = arg.substr(eq + 1);
+      }
+    }
+    const auto flag = [&](bool allowed) {
+      if (!allowed) throw UsageError("option " + name + " does not apply to this command");
+      if (inline_) throw UsageError("option " + name + " takes no value");
+    };
+    if (name == "--json") {
+      flag(true);
+      json = true;
+    } else if (name == "--csv") {
+      flag(true);
+      csv = true;
+    } else if (name == "--jobs" || name == "-j") {
+      const std::string value = p.Value(name, inline_);
+      const std::optional<std::uint64_t> jobs = value.empty() || value.back() > '9' ? std::nullopt : ParseSize(value);
+      if (!jobs || *jobs == 0 || *jobs > 1024) throw UsageError("invalid number of jobs '" + value + "'");
+      r.Jobs = static_cast<unsigned>(*jobs);
+    } else if (name == "-R" || name == "--recursive") {
+      flag(isLs);
+      r.Recursive = true;
+    } else if (name == "--path") {
+      flag(isFind);
+      r.Query.WholePath = true;
+    } else if (name == "--description" && isFind) {
+      description = p.Value(name, inline_);
+    } else if (name == "--type" && isFind) {
+      const std::string value = p.Value(name, inline_);
+      if (value == "f") r.Query.Kind = EntryKind::File;
+      else if (value == "d") r.Query.Kind = EntryKind::Folder;
+      else throw UsageError("invalid type '" + value + "' (f or d)");
+    } else if (name == "--larger" && isFind) {
+      r.Query.Larger = SizeValue(name, p.Value(name, inline_));
+    } else if (name == "--smaller" && isFind) {
+      r.Query.Smaller = SizeValue(name, p.Value(name, inline_));
+    } else if (name == "--newer" && isFind) {
+      r.Query.Newer = DateValue(name, p.Value(name, inline_));
+    } else if (name == "--older" && isFind) {
+      r.Query.Older = DateValue(name, p.Value(name, inline_));
+    } else if (name == "--description" || name == "--type" || name == "--larger" || name == "--smaller" ||
+               name == "--newer" || name == "--older") {
+      throw UsageError("option " + name + " does not apply to this command");
+    } else {
+      throw UsageError("unknown option '" + name + "'");
+    }
+  }
+  if (json && csv) throw UsageError("--json and --csv exclude each other");
+  r.Format = json ? OutputFormat::Json : csv ? OutputFormat::Csv : OutputFormat::Text;
+
+  std::vector<std::string>& operands = p.Operands;
+  switch (r.What) {
+    case Command::Find:
+      if (operands.empty()) throw UsageError("find needs a pattern and at least one catalogue or folder");
+      try {
+        r.Query.Pattern.emplace(operands.front());
+        if (description) r.Query.Description.emplace(*description);
+      } catch (const std::invalid_argument& e) {
+        throw UsageError(std::string("bad pattern or text: ") + e.what());
+      }
+      operands.erase(operands.begin());
+      if (operands.empty()) throw UsageError("find needs at least one catalogue or folder");
+      r.Paths = operands;
+      break;
+    case Command::Ls:
+      if (operands.empty() || operands.size() > 2) throw UsageError("ls needs a catalogue and at most one folder");
+      r.Catalogue = operands[0];
+      if (operands.size() == 2) r.Folder = operands[1];
+      break;
+    case Command::Export:
+    case Command::Stats:
+      if (operands.empty()) throw UsageError("this command needs at least one catalogue or folder");
+      r.Paths = operands;
+      break;
+    case Command::Help:
+    case Command::Version:
+      break;
+  }
+  return r;
+}
+
+std::string HelpText() { return kHelp; }
+
+std::string VersionText() {
+  return "tapeshelf " TAPESHELF_VERSION "\n"
+         "Reads AVT and TDR tape catalogues of the Arvid tape system.\n";
+}
+
+}  // namespace tapeshelf::cli

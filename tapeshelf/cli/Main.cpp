@@ -1,0 +1,62 @@
+// tapeshelf: finds, lists and exports the entries of a shelf of AVT and TDR tape catalogues.
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "tapeshelf/cli/Commands.h"
+
+namespace {
+
+// Standard output through a large buffer; standard error unbuffered, line by line.
+class StdConsole : public tapeshelf::cli::Console {
+ public:
+  StdConsole() { std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20); }
+  void Out(const std::string& text) override {
+    if (good_ && !text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) Fail();
+  }
+  void Err(const std::string& text) override {
+    std::fflush(stdout);
+    std::fputs(text.c_str(), stderr);
+  }
+  bool Good() const override { return good_; }
+  bool Close() {
+    if (good_ && std::fflush(stdout) != 0) Fail();
+    return good_;
+  }
+
+ private:
+  void Fail() {
+    if (!good_) return;
+    good_ = false;
+    std::fputs("tapeshelf: cannot write the output\n", stderr);
+  }
+  bool good_ = true;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tapeshelf::cli;
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  StdConsole console;
+  int code;
+  try {
+    const CommandLine line = ParseCommandLine(arguments);
+    code = RunCommand(line, console);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "tapeshelf: %s\nTry 'tapeshelf --help' for more information.\n", e.what());
+    return kExitTrouble;
+  } catch (const std::bad_alloc&) {
+    console.Close();
+    std::fputs("tapeshelf: not enough memory\n", stderr);
+    return kExitTrouble;
+  } catch (const std::exception& e) {
+    console.Close();
+    std::fprintf(stderr, "tapeshelf: %s\n", e.what());
+    return kExitTrouble;
+  }
+  if (!console.Close()) return kExitTrouble;
+  return code;
+}

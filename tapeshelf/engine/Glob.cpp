@@ -1,0 +1,220 @@
+#include "tapeshelf/engine/Glob.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+#include "tapeshelf/engine/Unicode.h"
+
+namespace tapeshelf {
+
+namespace {
+
+std::u32string DecodeAll(std::string_view utf8) {
+  std::u32string out;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::optional<char32_t> c = DecodeUtf8(utf8, at);
+    if (!c) throw std::invalid_argument("the pattern is not valid UTF-8");
+    out += *c;
+  }
+  return out;
+}
+
+// The code points of a text to match; a byte that is no UTF-8 stands for a character that no
+// letter of a pattern matches.
+void DecodeText(std::string_view utf8, std::vector<char32_t>& out) {
+  out.clear();
+  for (std::size_t at = 0; at < utf8.size();) {
+    if (const std::optional<char32_t> c = DecodeUtf8(utf8, at)) {
+      out.push_back(*c);
+    } else {
+      out.push_back(0xFFFD);
+      ++at;
+    }
+  }
+}
+
+// The matching of shell patterns: the last "*" is the one point to go back to, which is
+// enough, as a later "*" can take whatever an earlier one would have.
+template <typename Units, typename IsRun, typename Accepts>
+bool MatchUnits(std::size_t patternLength, const Units& text, std::size_t textLength, IsRun&& isRun,
+                Accepts&& accepts) {
+  std::size_t p = 0, t = 0;
+  std::size_t starP = std::string::npos, starT = 0;
+  while (t < textLength) {
+    if (p < patternLength && isRun(p)) {
+      starP = p++;
+      starT = t;
+      continue;
+    }
+    if (p < patternLength && accepts(p, text[t])) {
+      ++p;
+      ++t;
+      continue;
+    }
+    if (starP == std::string::npos) return false;
+    p = starP + 1;
+    t = ++starT;
+  }
+  while (p < patternLength && isRun(p)) ++p;
+  return p == patternLength;
+}
+
+}  // namespace
+
+bool Glob::Element::Accepts(char32_t c) const {
+  switch (What) {
+    case AnyOne:
+      return true;
+    case Literal:
+      return LowerCase(c) == Char;
+    case Set: {
+      const char32_t lower = LowerCase(c), upper = UpperCase(c);
+      bool inside = false;
+      for (const Range& r : Ranges)
+        if ((c >= r.First && c <= r.Last) || (lower >= r.First && lower <= r.Last) ||
+            (upper >= r.First && upper <= r.Last)) {
+          inside = true;
+          break;
+        }
+      return inside != Negated;
+    }
+    case AnyRun:
+      break;
+  }
+  return false;
+}
+
+Glob::Glob(std::string_view pattern) {
+  const std::u32string chars = DecodeAll(pattern);
+  for (std::size_t i = 0; i < chars.size();) {
+    const char32_t c = chars[i++];
+    Element e{};
+    if (c == U'*') {
+      e.What = Element::AnyRun;
+      if (!elements_.empty() && elements_.back().What == Element::AnyRun) continue;
+    } else if (c == U'?') {
+      e.What = Element::AnyOne;
+    } else if (c == U'\\') {
+      if (i == chars.size()) throw std::invalid_argument("the pattern ends in a lone \"\\\"");
+      e.What = Element::Literal;
+      e.Char = LowerCase(chars[i++]);
+    } else if (c == U'[') {
+      e.What = Element::Set;
+      if (i < chars.size() && (chars[i] == U'!' || chars[i] == U'^')) {
+        e.Negated = true;
+        ++i;
+      }
+      bool closed = false;
+      for (bool first = true; i < chars.size(); first = false) {
+        char32_t from = chars[i++];
+        if (from == U']' && !first) {
+          closed = true;
+          break;
+        }
+        if (from == U'\\' && i < chars.size()) from = chars[i++];
+        char32_t to = from;
+        if (i + 1 < chars.size() && chars[i] == U'-' && chars[i + 1] != U']') {
+          to = chars[i + 1];
+          i += 2;
+          if (to == U'\\' && i < chars.size()) to = chars[i++];
+          if (to < from) throw std::invalid_argument("a range of the pattern runs backwards");
+        }
+        e.Ranges.push_back({from, to});
+      }
+      if (!closed) throw std::invalid_argument("a \"[\" of the pattern has no \"]\"");
+    } else {
+      e.What = Element::Literal;
+      e.Char = LowerCase(c);
+    }
+    elements_.push_back(std::move(e));
+  }
+}
+
+bool Glob::MatchesAll() const {
+  return std::all_of(elements_.begin(), elements_.end(),
+                     [](const Element& e) { return e.What == Element::AnyRun; });
+}
+
+bool Glob::Matches(std::string_view utf8) const {
+  thread_local std::vector<char32_t> chars;
+  DecodeText(utf8, chars);
+  return MatchUnits(
+      elements_.size(), chars, chars.size(), [&](std::size_t p) { return elements_[p].What == Element::AnyRun; },
+      [&](std::size_t p, char32_t c) { return elements_[p].Accepts(c); });
+}
+
+ByteGlob Glob::ForCodePage(const CodePageTable& table) const {
+  ByteGlob glob;
+  for (const Element& e : elements_) {
+    ByteGlob::Element b{e.What == Element::AnyRun, {}};
+    if (!b.AnyRun)
+      for (unsigned byte = 0; byte < 256; ++byte)
+        if (e.Accepts(table[byte])) b.Bytes.Add(static_cast<unsigned char>(byte));
+    glob.elements_.push_back(b);
+  }
+  glob.matchesAll_ = MatchesAll();
+  return glob;
+}
+
+bool ByteGlob::Matches(std::string_view bytes) const {
+  if (matchesAll_) return true;
+  return MatchUnits(
+      elements_.size(), bytes, bytes.size(), [&](std::size_t p) { return elements_[p].AnyRun; },
+      [&](std::size_t p, char b) { return elements_[p].Bytes.Has(static_cast<unsigned char>(b)); });
+}
+
+TextNeedle::TextNeedle(std::string_view utf8) {
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::optional<char32_t> c = DecodeUtf8(utf8, at);
+    if (!c) throw std::invalid_argument("the text is not valid UTF-8");
+    folded_ += LowerCase(*c);
+  }
+}
+
+bool TextNeedle::FoundIn(std::string_view utf8) const {
+  if (folded_.empty()) return true;
+  std::u32string text;
+  for (std::size_t at = 0; at < utf8.size();) {
+    if (const std::optional<char32_t> c = DecodeUtf8(utf8, at)) {
+      text += LowerCase(*c);
+    } else {
+      text += char32_t{0xFFFD};
+      ++at;
+    }
+  }
+  return text.find(folded_) != std::u32string::npos;
+}
+
+TextNeedle::Bytes TextNeedle::ForCodePage(const CodePageTable& table) const {
+  Bytes bytes;
+  for (unsigned b = 0; b < 256; ++b) {
+    bytes.fold_[b] = static_cast<unsigned char>(b);
+    const char32_t lower = LowerCase(table[b]);
+    if (lower == table[b]) continue;
+    for (unsigned other = 0; other < 256; ++other)
+      if (table[other] == lower) {
+        bytes.fold_[b] = static_cast<unsigned char>(other);
+        break;
+      }
+  }
+  for (const char32_t c : folded_) {
+    const auto* found = std::find(table.begin(), table.end(), c);
+    if (found == table.end() || c == 0xFFFD) {
+      bytes.impossible_ = true;
+      break;
+    }
+    bytes.needle_ += static_cast<char>(bytes.fold_[static_cast<std::size_t>(found - table.begin())]);
+  }
+  return bytes;
+}
+
+bool TextNeedle::Bytes::FoundIn(std::string_view text) const {
+  if (impossible_) return false;
+  if (needle_.empty()) return true;
+  if (text.size() < needle_.size()) return false;
+  const auto equal = [this](char a, char b) { return fold_[static_cast<unsigned char>(a)] == static_cast<unsigned char>(b); };
+  return std::search(text.begin(), text.end(), needle_.begin(), needle_.end(), equal) != text.end();
+}
+
+}  // namespace tapeshelf

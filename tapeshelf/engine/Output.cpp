@@ -1,0 +1,316 @@
+#include "tapeshelf/engine/Output.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "tapeshelf/engine/Dates.h"
+
+namespace tapeshelf {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Texts that are no UTF-8 (file names on disk may be anything) are shown with U+FFFD.
+std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string DateOrEmpty(std::uint32_t dosTime) {
+  const std::optional<Moment> m = DosMoment(dosTime);
+  return m ? IsoText(*m) : std::string();
+}
+
+Json DateJson(std::uint32_t dosTime) {
+  const std::optional<Moment> m = DosMoment(dosTime);
+  return m ? Json(IsoText(*m)) : Json(nullptr);
+}
+
+void AppendNumber(std::string& out, std::uint64_t value) { out += std::to_string(value); }
+
+void AppendCsvLine(std::string& out, const std::vector<std::string>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i != 0) out += ',';
+    AppendCsvField(out, fields[i]);
+  }
+  out += "\r\n";
+}
+
+std::size_t DisplayWidth(const std::string& text) {
+  std::size_t width = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+  return width;
+}
+
+const char* const kEntryFields[] = {"tape", "catalogue", "path", "kind", "size", "dos_time", "date", "description",
+                                    "attributes"};
+const char* const kTapeFields[] = {"tape",    "catalogue", "format",       "entries",          "files",
+                                   "folders", "bytes",     "oldest",       "newest",           "tape_minutes",
+                                   "recorded_minutes",     "used_mb",      "free_mb",          "total_mb"};
+
+std::string OptionalNumber(const std::optional<TdrTapeFigures>& f, std::int64_t TdrTapeFigures::*field) {
+  return f ? std::to_string((*f).*field) : std::string();
+}
+
+Json OptionalJson(const std::optional<TdrTapeFigures>& f, std::int64_t TdrTapeFigures::*field) {
+  return f ? Json((*f).*field) : Json(nullptr);
+}
+
+}  // namespace
+
+void AppendCsvField(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (const char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+std::string Printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+void EntryPaths::Select(std::uint32_t index) {
+  if (index == entry_) return;
+  entry_ = index;
+  utf8Ready_ = false;
+  const Entry& e = tape_.Entries[index];
+  if (e.Parent != folder_) {
+    folder_ = e.Parent;
+    folderStored_ = e.Parent == kTapeRoot ? std::string() : tape_.StoredPath(e.Parent);
+    folderUtf8_ = tape_.Utf8(folderStored_);
+  }
+  stored_ = folderStored_;
+  if (e.Parent != kTapeRoot) stored_ += '/';
+  stored_ += tape_.EntryName(e);
+}
+
+const std::string& EntryPaths::Stored(std::uint32_t index) {
+  Select(index);
+  return stored_;
+}
+
+const std::string& EntryPaths::Utf8(std::uint32_t index) {
+  Select(index);
+  if (!utf8Ready_) {
+    const Entry& e = tape_.Entries[index];
+    utf8_ = folderUtf8_;
+    if (e.Parent != kTapeRoot) utf8_ += '/';
+    utf8_ += tape_.Utf8(tape_.EntryName(e));
+    utf8Ready_ = true;
+  }
+  return utf8_;
+}
+
+std::string EntryWriter::Header() const {
+  if (format_ != OutputFormat::Csv) return {};
+  std::string out;
+  AppendCsvLine(out, std::vector<std::string>(std::begin(kEntryFields), std::end(kEntryFields)));
+  return out;
+}
+
+void EntryWriter::Append(std::string& out, const Tape& tape, std::uint32_t index, EntryPaths& paths) const {
+  const Entry& e = tape.Entries[index];
+  const std::string& path = paths.Utf8(index);
+  switch (format_) {
+    case OutputFormat::Json: {
+      Json j;
+      j["tape"] = tape.Name;
+      j["catalogue"] = tape.Catalogue;
+      j["path"] = path;
+      j["kind"] = KindName(e.Kind);
+      j["size"] = e.Size;
+      j["dos_time"] = e.DosTime;
+      j["date"] = DateJson(e.DosTime);
+      j["description"] = tape.Utf8(tape.EntryDescription(e));
+      j["attributes"] = e.Attributes < 0 ? Json(nullptr) : Json(e.Attributes);
+      out += Dump(j);
+      out += '\n';
+      return;
+    }
+    case OutputFormat::Csv: {
+      AppendCsvField(out, tape.Name);
+      out += ',';
+      AppendCsvField(out, tape.Catalogue);
+      out += ',';
+      AppendCsvField(out, path);
+      out += ',';
+      out += KindName(e.Kind);
+      out += ',';
+      AppendNumber(out, e.Size);
+      out += ',';
+      AppendNumber(out, e.DosTime);
+      out += ',';
+      out += DateOrEmpty(e.DosTime);
+      out += ',';
+      AppendCsvField(out, tape.Utf8(tape.EntryDescription(e)));
+      out += ',';
+      if (e.Attributes >= 0) AppendNumber(out, std::uint64_t(e.Attributes));
+      out += "\r\n";
+      return;
+    }
+    case OutputFormat::Text:
+      break;
+  }
+  const std::optional<Moment> moment = DosMoment(e.DosTime);
+  if (line_ == EntryLine::Found) {
+    out += Printable(tape.Name);
+    out += ":/";
+    out += Printable(path);
+    out += "  ";
+    AppendNumber(out, e.Size);
+    out += "  ";
+    out += moment ? IsoText(*moment) : "-";
+    if (e.DescriptionLength != 0) {
+      out += "  ";
+      out += Printable(tape.Utf8(tape.EntryDescription(e)));
+    }
+    out += '\n';
+    return;
+  }
+  out += e.Kind == EntryKind::Folder ? 'd' : '-';
+  const std::string size = std::to_string(e.Size);
+  out.append(size.size() < 13 ? 13 - size.size() : 1, ' ');
+  out += size;
+  out += ' ';
+  if (moment) {
+    std::string date = IsoText(*moment);
+    date[10] = ' ';
+    out += date;
+  } else {
+    out += "-                  ";
+  }
+  out += ' ';
+  out += Printable(path);
+  if (e.Kind == EntryKind::Folder) out += '/';
+  out += '\n';
+}
+
+std::string TapeWriter::Header() const {
+  if (format_ != OutputFormat::Csv) return {};
+  std::string out;
+  AppendCsvLine(out, std::vector<std::string>(std::begin(kTapeFields), std::end(kTapeFields)));
+  return out;
+}
+
+void TapeWriter::Append(std::string& out, const TapeSummary& tape) {
+  const std::optional<TdrTapeFigures>& f = tape.Figures;
+  const TapeStats& stats = tape.Stats;
+  switch (format_) {
+    case OutputFormat::Json: {
+      Json j;
+      j["tape"] = tape.Name;
+      j["catalogue"] = tape.Catalogue;
+      j["format"] = FormatName(tape.Format);
+      j["entries"] = stats.Entries;
+      j["files"] = stats.Files;
+      j["folders"] = stats.Folders;
+      j["bytes"] = stats.Bytes;
+      j["oldest"] = stats.OldestKey ? DateJson(stats.Oldest) : Json(nullptr);
+      j["newest"] = stats.NewestKey ? DateJson(stats.Newest) : Json(nullptr);
+      j["tape_minutes"] = OptionalJson(f, &TdrTapeFigures::TapeMinutes);
+      j["recorded_minutes"] = OptionalJson(f, &TdrTapeFigures::RecordedMinutes);
+      j["used_mb"] = OptionalJson(f, &TdrTapeFigures::UsedMB);
+      j["free_mb"] = OptionalJson(f, &TdrTapeFigures::FreeMB);
+      j["total_mb"] = OptionalJson(f, &TdrTapeFigures::TotalMB);
+      out += Dump(j);
+      out += '\n';
+      return;
+    }
+    case OutputFormat::Csv:
+      AppendCsvLine(out, {tape.Name, tape.Catalogue, FormatName(tape.Format), std::to_string(stats.Entries),
+                          std::to_string(stats.Files), std::to_string(stats.Folders), std::to_string(stats.Bytes),
+                          stats.OldestKey ? DateOrEmpty(stats.Oldest) : "", stats.NewestKey ? DateOrEmpty(stats.Newest) : "",
+                          OptionalNumber(f, &TdrTapeFigures::TapeMinutes),
+                          OptionalNumber(f, &TdrTapeFigures::RecordedMinutes), OptionalNumber(f, &TdrTapeFigures::UsedMB),
+                          OptionalNumber(f, &TdrTapeFigures::FreeMB), OptionalNumber(f, &TdrTapeFigures::TotalMB)});
+      return;
+    case OutputFormat::Text:
+      break;
+  }
+  auto day = [](bool has, std::uint32_t dos) { return has ? DateOrEmpty(dos).substr(0, 10) : std::string("-"); };
+  auto figure = [&](std::int64_t TdrTapeFigures::*field) {
+    return f ? std::to_string((*f).*field) : std::string("-");
+  };
+  rows_.push_back({Printable(tape.Name), FormatName(tape.Format), std::to_string(stats.Entries),
+                   std::to_string(stats.Files), std::to_string(stats.Folders), std::to_string(stats.Bytes),
+                   day(stats.OldestKey.has_value(), stats.Oldest), day(stats.NewestKey.has_value(), stats.Newest),
+                   figure(&TdrTapeFigures::TapeMinutes), figure(&TdrTapeFigures::RecordedMinutes),
+                   figure(&TdrTapeFigures::UsedMB), figure(&TdrTapeFigures::FreeMB), figure(&TdrTapeFigures::TotalMB),
+                   Printable(tape.Catalogue)});
+}
+
+void TapeWriter::AppendTotal(std::string& out, const TapeStats& total, const std::optional<TdrTapeFigures>& f) {
+  switch (format_) {
+    case OutputFormat::Json: {
+      Json j;
+      j["tape"] = nullptr;
+      j["catalogue"] = nullptr;
+      j["format"] = nullptr;
+      j["entries"] = total.Entries;
+      j["files"] = total.Files;
+      j["folders"] = total.Folders;
+      j["bytes"] = total.Bytes;
+      j["oldest"] = total.OldestKey ? DateJson(total.Oldest) : Json(nullptr);
+      j["newest"] = total.NewestKey ? DateJson(total.Newest) : Json(nullptr);
+      j["tape_minutes"] = OptionalJson(f, &TdrTapeFigures::TapeMinutes);
+      j["recorded_minutes"] = OptionalJson(f, &TdrTapeFigures::RecordedMinutes);
+      j["used_mb"] = OptionalJson(f, &TdrTapeFigures::UsedMB);
+      j["free_mb"] = OptionalJson(f, &TdrTapeFigures::FreeMB);
+      j["total_mb"] = OptionalJson(f, &TdrTapeFigures::TotalMB);
+      out += Dump(j);
+      out += '\n';
+      return;
+    }
+    case OutputFormat::Csv:
+      AppendCsvLine(out, {"", "", "", std::to_string(total.Entries), std::to_string(total.Files),
+                          std::to_string(total.Folders), std::to_string(total.Bytes),
+                          total.OldestKey ? DateOrEmpty(total.Oldest) : "", total.NewestKey ? DateOrEmpty(total.Newest) : "",
+                          OptionalNumber(f, &TdrTapeFigures::TapeMinutes),
+                          OptionalNumber(f, &TdrTapeFigures::RecordedMinutes), OptionalNumber(f, &TdrTapeFigures::UsedMB),
+                          OptionalNumber(f, &TdrTapeFigures::FreeMB), OptionalNumber(f, &TdrTapeFigures::TotalMB)});
+      return;
+    case OutputFormat::Text:
+      break;
+  }
+  Append(out, TapeSummary{"total", "", CatalogueFormat::Avt, f, total});
+  rows_.back()[1] = "";
+  rows_.back()[13] = "";
+}
+
+std::string TapeWriter::Table() const {
+  std::vector<std::vector<std::string>> rows;
+  rows.push_back({"TAPE", "FORMAT", "ENTRIES", "FILES", "FOLDERS", "BYTES", "OLDEST", "NEWEST", "TAPE_MIN",
+                  "REC_MIN", "USED_MB", "FREE_MB", "TOTAL_MB", "CATALOGUE"});
+  rows.insert(rows.end(), rows_.begin(), rows_.end());
+  const std::size_t columns = rows.front().size();
+  std::vector<std::size_t> widths(columns, 0);
+  for (const auto& row : rows)
+    for (std::size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+  // Names, formats, dates and paths read from the left; figures line up on the right.
+  auto leftAligned = [](std::size_t c) { return c <= 1 || c == 6 || c == 7 || c == 13; };
+  std::string out;
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < columns; ++c) {
+      const std::size_t pad = widths[c] - DisplayWidth(row[c]);
+      if (c != 0) line += "  ";
+      if (!leftAligned(c)) line.append(pad, ' ');
+      line += row[c];
+      if (leftAligned(c) && c + 1 != columns) line.append(pad, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace tapeshelf

@@ -1,0 +1,80 @@
+// A shelf: the catalogue files named by a list of files and folders, and their reading in
+// parallel with the results handed on in the shelf's order.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tapeshelf/engine/Tape.h"
+
+namespace tapeshelf {
+
+// A file or folder that could not be taken, and why.
+struct ShelfFault {
+  std::string Path;
+  std::string Fault;
+};
+
+struct ShelfScan {
+  std::vector<std::string> Catalogues;  // in shelf order
+  std::vector<ShelfFault> Faults;
+};
+
+// The catalogues named by the arguments, in their order: a file as it is (taken by its content
+// when read), a folder searched through all its subfolders for files named *.AVT and *.TDR in
+// any case, those of one argument in the byte order of their paths. Links to folders found
+// inside a folder are not followed. A missing argument, an argument that is neither file nor
+// folder, and a folder that cannot be read are faults; the search goes on.
+ShelfScan ScanShelf(const std::vector<std::string>& arguments);
+
+// The number of catalogues read at once when nothing else is asked: the machine's cores.
+unsigned DefaultJobs();
+
+// One catalogue read: the tape, or the fault that kept it from being read.
+struct LoadedCatalogue {
+  std::string Path;
+  std::optional<tapeshelf::Tape> Loaded;
+  std::string Fault;
+};
+
+// Output of jobs that run at the same time, written in the jobs' order: the job that is first
+// in line writes at once, the others hold their text until their turn; a job holding more
+// than `holdLimit` bytes waits for its turn.
+class OrderedOutput {
+ public:
+  // `write` gets each piece of text in order, one piece at a time, with the stream it is
+  // meant for (a number of the caller's choice: standard output and standard error, say).
+  using Write = std::function<void(int stream, const std::string& text)>;
+  OrderedOutput(Write write, std::size_t holdLimit);
+  ~OrderedOutput();
+  OrderedOutput(const OrderedOutput&) = delete;
+  OrderedOutput& operator=(const OrderedOutput&) = delete;
+
+  // Job `job` adds text for a stream (and gives it up). Jobs are numbered from 0 without gaps.
+  void Add(std::size_t job, std::string& text, int stream = 0);
+  // Job `job` has written everything.
+  void Finish(std::size_t job);
+  // Waits until fewer than `window` jobs before `job` are unfinished.
+  void WaitToStart(std::size_t job, std::size_t window);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Reads the catalogues on `jobs` threads (at most one per catalogue) and calls `visit` for
+// each, on the thread that read it, with its number in the shelf; the visit writes through
+// `output` under that number. A thread reads at most a few catalogues ahead of the first one
+// not yet finished, so memory stays bounded by what the threads hold.
+using CatalogueVisit = std::function<void(std::size_t index, LoadedCatalogue& catalogue)>;
+void ReadShelf(const std::vector<std::string>& catalogues, unsigned jobs, OrderedOutput& output,
+               const CatalogueVisit& visit);
+
+// Every catalogue read, in shelf order (for views that keep the whole shelf).
+std::vector<LoadedCatalogue> LoadShelf(const std::vector<std::string>& catalogues, unsigned jobs);
+
+}  // namespace tapeshelf

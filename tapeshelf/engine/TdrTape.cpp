@@ -1,0 +1,146 @@
+// A TDR catalogue as a tape: the folder table gives the tree, each folder record its own files;
+// in each folder its subfolders come first, then its files, both in table order, named as the
+// tape's panel shows them. The Arvid log files of the root, which the panel hides, are left out.
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "kasset/tdr/TdrImage.h"
+#include "tapeshelf/engine/Catalogue.h"
+
+namespace tapeshelf {
+
+namespace tdr = kasset::tdr;
+
+namespace {
+
+bool IsHiddenLog(const tdr::TdrEntry& entry) {
+  static constexpr char kMask[] = "AVD?????LOG";
+  char stored[11];
+  std::memcpy(stored, entry.BaseName, 8);
+  std::memcpy(stored + 8, entry.Extension, 3);
+  for (int i = 0; i < 11; ++i)
+    if (kMask[i] != '?' && kMask[i] != stored[i]) return false;
+  return true;
+}
+
+std::int32_t CeilMegabytes(std::int32_t kb) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(kb) + 1023u) / 1024;
+}
+
+std::int32_t WrappingSum(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+Entry MakeEntry(Tape& tape, const tdr::TdrImage& image, const tdr::TdrEntry& stored, EntryKind kind,
+                std::uint32_t parent) {
+  Entry e;
+  const std::string name = tdr::EntryName(stored);
+  const std::string description = image.Description(stored).value_or(std::string());
+  e.TextAt = AddTexts(tape, name, description);
+  e.NameLength = static_cast<std::uint16_t>(name.size());
+  e.DescriptionLength = static_cast<std::uint16_t>(description.size());
+  e.Size = kind == EntryKind::File ? stored.ByteSize : 0;
+  e.DosTime = std::uint32_t{stored.DosDate} << 16 | stored.DosTime;
+  e.Attributes = stored.Attributes;
+  e.Kind = kind;
+  e.Parent = parent;
+  return e;
+}
+
+}  // namespace
+
+std::optional<Tape> LoadTdr(std::vector<std::uint8_t> bytes, const std::string& path, std::string& fault) {
+  std::optional<tdr::TdrImage> loaded;
+  try {
+    loaded.emplace(tdr::TdrImage::FromBytes(std::move(bytes), path));
+  } catch (const std::exception& e) {
+    fault = e.what();
+    const std::string prefix = path + " : ";
+    if (fault.compare(0, prefix.size(), prefix) == 0) fault.erase(0, prefix.size());
+    return std::nullopt;
+  }
+  const tdr::TdrImage& image = *loaded;
+
+  Tape tape;
+  tape.Name = TapeNameOf(path);
+  tape.Catalogue = path;
+  tape.Format = CatalogueFormat::Tdr;
+  tape.CodePage = &Oem866();
+
+  // Each record's first file, and its subfolders: the records behind it one level deeper, up
+  // to the next record at its own level or above. Records below a missing level belong to no
+  // folder that can be reached.
+  const std::uint32_t folders = image.FolderCount();
+  std::vector<std::uint64_t> firstFile(folders);
+  std::vector<std::vector<std::uint32_t>> subfolders(folders);
+  {
+    std::uint64_t running = 0;
+    struct Open {
+      std::uint32_t Record;
+      std::uint16_t Depth;
+      bool Reachable;
+    };
+    std::vector<Open> open;
+    for (std::uint32_t k = 0; k < folders; ++k) {
+      firstFile[k] = running;
+      running += image.DirFileCount(k);
+      const std::uint16_t depth = image.DirDepth(k);
+      while (!open.empty() && open.back().Depth >= depth) open.pop_back();
+      bool reachable = k == 0;
+      if (k != 0 && !open.empty() && open.back().Reachable && open.back().Depth + 1 == depth) {
+        subfolders[open.back().Record].push_back(k);
+        reachable = true;
+      }
+      open.push_back({k, depth, reachable});
+    }
+  }
+
+  // Folder by folder, depth first: the entries of one folder, then those of its subfolders.
+  struct Pending {
+    std::uint32_t Record;
+    std::uint32_t Entry;  // its entry, kTapeRoot for the root
+  };
+  std::vector<Pending> stack{{0, kTapeRoot}};
+  while (!stack.empty()) {
+    const Pending folder = stack.back();
+    stack.pop_back();
+    const std::uint32_t begin = static_cast<std::uint32_t>(tape.Entries.size());
+    std::vector<Pending> inner;
+    for (const std::uint32_t k : subfolders[folder.Record]) {
+      inner.push_back({k, static_cast<std::uint32_t>(tape.Entries.size())});
+      tape.Entries.push_back(MakeEntry(tape, image, image.DirRecord(k).Entry, EntryKind::Folder, folder.Entry));
+    }
+    const std::uint32_t count = image.DirFileCount(folder.Record);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const tdr::TdrEntry stored = image.FileEntry(static_cast<std::uint32_t>(firstFile[folder.Record] + i));
+      if (folder.Record == 0 && IsHiddenLog(stored)) continue;
+      tape.Entries.push_back(MakeEntry(tape, image, stored, EntryKind::File, folder.Entry));
+    }
+    const std::uint32_t end = static_cast<std::uint32_t>(tape.Entries.size());
+    if (folder.Entry == kTapeRoot) {
+      tape.RootEnd = end;
+    } else {
+      tape.Entries[folder.Entry].ChildrenBegin = begin;
+      tape.Entries[folder.Entry].ChildrenEnd = end;
+    }
+    for (auto it = inner.rbegin(); it != inner.rend(); ++it) stack.push_back(*it);
+  }
+  // A folder's entries lie behind it, so one pass from the end sums every folder's size.
+  for (std::size_t i = tape.Entries.size(); i-- > 0;)
+    if (const std::uint32_t parent = tape.Entries[i].Parent; parent != kTapeRoot)
+      tape.Entries[parent].Size += tape.Entries[i].Size;
+
+  const tdr::TdrHeader& head = image.Header();
+  const tdr::TapeFigures& figures = image.Figures();
+  TdrTapeFigures shown;
+  shown.TapeMinutes = head.TapeSeconds / 60;
+  shown.RecordedMinutes = head.RecordedSeconds / 60;
+  shown.UsedMB = CeilMegabytes(figures.UsedKB);
+  shown.FreeMB = CeilMegabytes(figures.FreeKB);
+  shown.TotalMB = CeilMegabytes(WrappingSum(figures.UsedKB, figures.FreeKB));
+  tape.Figures = shown;
+  return tape;
+}
+
+}  // namespace tapeshelf
