@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tapeshelf/cli/Commands.h"
+#include "tapeshelf/serve/Serve.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ class StdConsole : public tapeshelf::cli::Console {
 int main(int argc, char** argv) {
   using namespace tapeshelf::cli;
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // The server has a command line and a life of its own.
+  if (!arguments.empty() && arguments.front() == "serve")
+    return tapeshelf::serve::RunServe(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
   StdConsole console;
   int code;
   try {

@@ -1,6 +1,5 @@
 #include "tapeshelf/serve/Addresses.h"
 
-#include "tapeshelf/serve/FolderIndex.h"
 #include "tapeshelf/serve/WebText.h"
 
 namespace tapeshelf::serve {
@@ -11,8 +10,8 @@ std::string FolderAddress(std::string_view tapeId, std::string_view folderPath) 
   return address;
 }
 
-std::string EntryAddress(std::string_view tapeId, std::string_view entryPath) {
-  return FolderAddress(tapeId, ParentPath(entryPath)) + "?mark=" + EncodeComponent(EntryName(entryPath)) + "#marked";
+std::string EntryAddress(std::string_view tapeId, std::string_view folderPath, std::string_view name) {
+  return FolderAddress(tapeId, folderPath) + "?mark=" + EncodeComponent(name) + "#marked";
 }
 
 }  // namespace tapeshelf::serve

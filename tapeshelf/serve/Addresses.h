@@ -10,7 +10,7 @@ namespace tapeshelf::serve {
 
 // "/tape/TAPE07/" and "/tape/TAPE07/GAMES/DOOM/".
 std::string FolderAddress(std::string_view tapeId, std::string_view folderPath);
-// The folder of the entry, the entry marked: "/tape/TAPE07/GAMES/?mark=DOOM#marked".
-std::string EntryAddress(std::string_view tapeId, std::string_view entryPath);
+// An entry's folder with the entry marked: "/tape/TAPE07/GAMES/?mark=DOOM#marked".
+std::string EntryAddress(std::string_view tapeId, std::string_view folderPath, std::string_view name);
 
 }  // namespace tapeshelf::serve

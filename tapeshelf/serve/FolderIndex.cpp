@@ -1,56 +1,29 @@
 #include "tapeshelf/serve/FolderIndex.h"
 
 #include <algorithm>
+#include <numeric>
+
+#include "avt/Text.h"
 
 namespace tapeshelf::serve {
 
 namespace {
 
-// Latin and Cyrillic letters to upper case, on code points, for ordering names as the lister
-// does on its code page: Cyrillic small letters a-ya join the capitals; yo keeps its case.
-char32_t UpperCodePoint(char32_t c) {
-  if (c >= U'a' && c <= U'z') return c - 32;
-  if (c >= 0x430 && c <= 0x44F) return c - 32;
-  return c;
-}
-
-// The code point at `at` of valid UTF-8, advancing `at`.
-char32_t NextCodePoint(std::string_view text, std::size_t& at) {
-  const unsigned char c = static_cast<unsigned char>(text[at]);
-  int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  if (at + std::size_t(length) > text.size()) length = 1;
-  char32_t code = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-  for (int k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[at + std::size_t(k)]) & 0x3F);
-  at += std::size_t(length);
-  return code;
-}
-
-// Position of a code point in the lister's code page (866), so that names sort as there:
-// ASCII, then the capitals A-YA, the small letters, box drawing, yo. Code points the code page
-// lacks sort after all of them, by value.
-std::uint32_t ListerRank(char32_t c) {
-  if (c < 0x80) return c;
-  if (c >= 0x410 && c <= 0x42F) return 0x80 + (c - 0x410);
-  if (c >= 0x430 && c <= 0x43F) return 0xA0 + (c - 0x430);
-  if (c >= 0x440 && c <= 0x44F) return 0xE0 + (c - 0x440);
-  if (c == 0x401) return 0xF0;
-  if (c == 0x451) return 0xF1;
-  return 0x100 + c;
-}
-
+// Names of code page 866 (TDR texts) compared as the lister compares them: upper-cased byte
+// by byte, a name before the longer names it begins.
 bool ListerLess(std::string_view a, std::string_view b) {
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const std::uint32_t x = ListerRank(UpperCodePoint(NextCodePoint(a, i)));
-    const std::uint32_t y = ListerRank(UpperCodePoint(NextCodePoint(b, j)));
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = avt::UpperCaseByte(static_cast<unsigned char>(a[i]));
+    const unsigned char y = avt::UpperCaseByte(static_cast<unsigned char>(b[i]));
     if (x != y) return x < y;
   }
-  return i == a.size() && j < b.size();
+  return a.size() < b.size();
 }
 
 }  // namespace
 
-std::string_view EntryName(std::string_view path) {
+std::string_view LastComponent(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
@@ -60,64 +33,64 @@ std::string_view ParentPath(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
 }
 
-FolderIndex::FolderIndex(const std::vector<EntryData>& entries, bool sortEntries) {
-  folders_.emplace_back();
-  folderOfEntry_.assign(entries.size(), kNoEntry);
-  for (std::uint32_t i = 0; i < entries.size(); ++i) {
-    const EntryData& entry = entries[i];
-    std::uint32_t parent = kRoot;
-    if (entry.Parent >= 0 && std::size_t(entry.Parent) < i && folderOfEntry_[std::size_t(entry.Parent)] != kNoEntry)
-      parent = folderOfEntry_[std::size_t(entry.Parent)];
-    folders_[parent].Entries.push_back(i);
-    if (entry.Folder) {
-      folderOfEntry_[i] = std::uint32_t(folders_.size());
-      Folder folder;
-      folder.Entry = i;
-      folder.Parent = parent;
-      folders_.push_back(std::move(folder));
-    }
-  }
-  // A folder counts as one for the order only when it holds something, as in the lister.
-  const auto hasContents = [&](std::uint32_t entry) {
-    return folderOfEntry_[entry] != kNoEntry && !folders_[folderOfEntry_[entry]].Entries.empty();
+FolderIndex::FolderIndex(const Tape& tape) : order_(tape.Entries.size()) {
+  std::iota(order_.begin(), order_.end(), 0u);
+  if (tape.Format == CatalogueFormat::Avt) return;
+  const auto holdsSomething = [&](std::uint32_t e) {
+    const Entry& entry = tape.Entries[e];
+    return entry.Kind == EntryKind::Folder && entry.ChildrenEnd > entry.ChildrenBegin;
   };
-  for (Folder& folder : folders_) {
-    if (sortEntries) {
-      std::stable_sort(folder.Entries.begin(), folder.Entries.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const bool fa = hasContents(a), fb = hasContents(b);
-        if (fa != fb) return fa;
-        return ListerLess(EntryName(entries[a].Path), EntryName(entries[b].Path));
-      });
-    }
-    for (std::uint32_t e : folder.Entries)
-      if (folderOfEntry_[e] != kNoEntry) folder.SubFolders.push_back(folderOfEntry_[e]);
-  }
+  // The lister inserts each entry in front of those of an equal name already listed, so
+  // equal names end up in the reverse of the catalogue's order.
+  const auto sortRange = [&](std::uint32_t begin, std::uint32_t end) {
+    std::sort(order_.begin() + begin, order_.begin() + end, [&](std::uint32_t a, std::uint32_t b) {
+      const bool fa = holdsSomething(a), fb = holdsSomething(b);
+      if (fa != fb) return fa;
+      const std::string_view na = tape.EntryName(tape.Entries[a]), nb = tape.EntryName(tape.Entries[b]);
+      if (ListerLess(na, nb)) return true;
+      if (ListerLess(nb, na)) return false;
+      return a > b;
+    });
+  };
+  sortRange(0, tape.RootEnd);
+  for (const Entry& e : tape.Entries)
+    if (e.Kind == EntryKind::Folder && e.ChildrenEnd > e.ChildrenBegin && e.ChildrenEnd <= order_.size())
+      sortRange(e.ChildrenBegin, e.ChildrenEnd);
 }
 
-std::optional<std::uint32_t> FolderIndex::FolderOfEntry(std::uint32_t entry) const {
-  if (entry >= folderOfEntry_.size() || folderOfEntry_[entry] == kNoEntry) return std::nullopt;
-  return folderOfEntry_[entry];
+std::span<const std::uint32_t> FolderIndex::Entries(const Tape& tape, std::uint32_t folder) const {
+  const auto [begin, end] = tape.Children(folder);
+  if (begin >= end || end > order_.size()) return {};
+  return std::span<const std::uint32_t>(order_).subspan(begin, end - begin);
 }
 
-std::optional<std::uint32_t> FolderIndex::Find(const std::vector<EntryData>& entries, std::string_view path) const {
-  std::uint32_t current = kRoot;
+std::vector<std::uint32_t> FolderIndex::SubFolders(const Tape& tape, std::uint32_t folder) const {
+  std::vector<std::uint32_t> folders;
+  for (std::uint32_t e : Entries(tape, folder))
+    if (tape.Entries[e].Kind == EntryKind::Folder) folders.push_back(e);
+  return folders;
+}
+
+std::optional<std::uint32_t> FolderIndex::Find(const Tape& tape, std::string_view path) const {
+  std::uint32_t current = kTapeRoot;
   while (!path.empty()) {
     const std::size_t slash = path.find('/');
     const std::string_view component = path.substr(0, slash);
     path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     if (component.empty()) {
-      if (path.empty()) break;  // the trailing "/"
+      if (path.empty()) break;  // the one trailing "/"
       return std::nullopt;      // "//" names nothing
     }
-    bool found = false;
-    for (std::uint32_t sub : folders_[current].SubFolders) {
-      if (EntryName(entries[folders_[sub].Entry].Path) == component) {
-        current = sub;
-        found = true;
+    std::optional<std::uint32_t> next;
+    for (std::uint32_t e : Entries(tape, current)) {
+      const Entry& entry = tape.Entries[e];
+      if (entry.Kind == EntryKind::Folder && tape.Utf8(tape.EntryName(entry)) == component) {
+        next = e;
         break;
       }
     }
-    if (!found) return std::nullopt;
+    if (!next) return std::nullopt;
+    current = *next;
   }
   return current;
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <span>
+#include <variant>
 
+#include "tapeshelf/engine/Dates.h"
 #include "tapeshelf/serve/Addresses.h"
 #include "tapeshelf/serve/Layout.h"
 #include "tapeshelf/serve/Search.h"
@@ -23,18 +26,24 @@ std::string Bytes(std::uint64_t n) {
   return "<span title=\"" + GroupDigits(n) + " bytes\">" + EscapeHtml(HumanBytes(n)) + "</span>";
 }
 
-// "2026-12-03T09:06:00" -> "2026-12-03 09:06", the seconds in the title; "—" for no date.
-std::string DateTime(const std::optional<std::string>& date) {
-  if (!date) return "\u2014";
-  if (date->size() < 16) return EscapeHtml(*date);
-  return "<time datetime=\"" + EscapeHtml(*date) + "\" title=\"" + EscapeHtml(*date) + "\">" +
-         EscapeHtml(date->substr(0, 10)) + " " + EscapeHtml(date->substr(11, 5)) + "</time>";
+std::optional<std::string> DateOf(std::uint32_t dosTime) {
+  const std::optional<Moment> m = DosMoment(dosTime);
+  return m ? std::optional<std::string>(IsoText(*m)) : std::nullopt;
 }
 
-std::string Day(const std::optional<std::string>& date) {
+// "2026-12-03 09:06", the seconds in the title; a dash for no date.
+std::string DateTime(std::uint32_t dosTime) {
+  const std::optional<std::string> date = DateOf(dosTime);
   if (!date) return "\u2014";
-  return "<time datetime=\"" + EscapeHtml(*date) + "\" title=\"" + EscapeHtml(*date) + "\">" +
-         EscapeHtml(date->substr(0, 10)) + "</time>";
+  return "<time datetime=\"" + *date + "\" title=\"" + *date + "\">" + date->substr(0, 10) + " " +
+         date->substr(11, 5) + "</time>";
+}
+
+// "2026-12-03"; a dash when there is no date.
+std::string Day(bool has, std::uint32_t dosTime) {
+  const std::optional<std::string> date = has ? DateOf(dosTime) : std::nullopt;
+  if (!date) return "\u2014";
+  return "<time datetime=\"" + *date + "\" title=\"" + *date + "\">" + date->substr(0, 10) + "</time>";
 }
 
 // A description of several lines keeps its lines.
@@ -54,15 +63,18 @@ std::string Description(const std::string& text) {
 }
 
 // The recorded and free space of a TDR tape as a bar with its figures.
-std::string TapeSpace(const std::optional<TdrFiguresData>& f) {
+std::string Signed(std::int64_t n) { return n < 0 ? "\u2212" + Count(std::uint64_t(-(n + 1)) + 1) : Count(std::uint64_t(n)); }
+
+std::string TapeSpace(const std::optional<TdrTapeFigures>& f) {
   if (!f) return "<span class=\"muted\">\u2014</span>";
-  const std::int64_t total = std::max<std::int64_t>(f->TotalMb, f->UsedMb);
-  std::string out = "<meter min=\"0\" max=\"" + std::to_string(std::max<std::int64_t>(total, 1)) + "\" value=\"" +
-                    std::to_string(std::max<std::int64_t>(f->UsedMb, 0)) + "\" title=\"" + std::to_string(f->UsedMb) +
-                    " MB used of " + std::to_string(f->TotalMb) + " MB\"></meter> ";
-  out += "<span class=\"figures\">" + Count(std::uint64_t(std::max<std::int64_t>(f->UsedMb, 0))) + " MB used, " +
-         Count(std::uint64_t(std::max<std::int64_t>(f->FreeMb, 0))) + " MB free<br>" +
-         std::to_string(f->RecordedMinutes) + " of " + std::to_string(f->TapeMinutes) + " min recorded</span>";
+  // A damaged head can give figures that do not add up; the bar then shows what it can.
+  const std::int64_t used = std::max<std::int64_t>(f->UsedMB, 0);
+  const std::int64_t total = std::max<std::int64_t>({f->TotalMB, used, 1});
+  std::string out = "<meter min=\"0\" max=\"" + std::to_string(total) + "\" value=\"" + std::to_string(used) +
+                    "\" title=\"" + std::to_string(f->UsedMB) + " MB used, " + std::to_string(f->FreeMB) +
+                    " MB free of " + std::to_string(f->TotalMB) + " MB\"></meter> ";
+  out += "<span class=\"figures\">" + Signed(f->UsedMB) + " MB used, " + Signed(f->FreeMB) + " MB free<br>" +
+         Signed(f->RecordedMinutes) + " of " + Signed(f->TapeMinutes) + " min recorded</span>";
   return out;
 }
 
@@ -86,17 +98,17 @@ constexpr Column kColumns[] = {
 using Key = std::optional<std::variant<std::uint64_t, std::int64_t, std::string>>;
 
 Key SortKey(const ShelfTape& slot, std::string_view column) {
-  const TapeData& t = slot.Tape();
+  const TapeSummary& t = slot.Served->Summary;
   if (column == "tape") return slot.Id;
   if (column == "catalogue") return t.Catalogue;
-  if (column == "format") return t.Format;
-  if (column == "entries") return std::uint64_t(t.Entries.size());
-  if (column == "files") return t.Files;
-  if (column == "folders") return t.Folders;
-  if (column == "bytes") return t.Bytes;
-  if (column == "oldest") return t.Oldest ? Key(*t.Oldest) : Key();
-  if (column == "newest") return t.Newest ? Key(*t.Newest) : Key();
-  if (column == "free") return t.Figures ? Key(t.Figures->FreeMb) : Key();
+  if (column == "format") return std::string(FormatName(t.Format));
+  if (column == "entries") return t.Stats.Entries;
+  if (column == "files") return t.Stats.Files;
+  if (column == "folders") return t.Stats.Folders;
+  if (column == "bytes") return t.Stats.Bytes;
+  if (column == "oldest") return t.Stats.OldestKey ? Key(*t.Stats.OldestKey) : Key();
+  if (column == "newest") return t.Stats.NewestKey ? Key(*t.Stats.NewestKey) : Key();
+  if (column == "free") return t.Figures ? Key(t.Figures->FreeMB) : Key();
   return Key();
 }
 
@@ -114,51 +126,42 @@ std::string ShelfHead(std::string_view sorted, bool descending) {
   return out + "</tr></thead>\n";
 }
 
-std::string ShelfRow(const ShelfTape& slot) {
-  const TapeData& t = slot.Tape();
-  std::string row = "<tr>";
-  row += "<td class=\"tape\"><a href=\"" + FolderAddress(slot.Id, "") + "\">" + EscapeHtml(slot.Id) + "</a></td>";
-  row += "<td class=\"catalogue wide\">" + EscapeHtml(t.Catalogue) + "</td>";
-  row += "<td class=\"format wide\">" + EscapeHtml(t.Format) + "</td>";
-  row += "<td class=\"entries num\">" + Count(t.Entries.size()) + "</td>";
-  row += "<td class=\"files num wide\">" + Count(t.Files) + "</td>";
-  row += "<td class=\"folders num wide\">" + Count(t.Folders) + "</td>";
-  row += "<td class=\"bytes num\">" + Bytes(t.Bytes) + "</td>";
-  row += "<td class=\"oldest date wide\">" + Day(t.Oldest) + "</td>";
-  row += "<td class=\"newest date\">" + Day(t.Newest) + "</td>";
-  row += "<td class=\"free\">" + TapeSpace(t.Figures) + "</td>";
-  return row + "</tr>\n";
+// The cells after the first of a tape's row and of the total row.
+std::string FigureCells(const TapeStats& s, const std::optional<TdrTapeFigures>& figures) {
+  return "<td class=\"entries num\">" + Count(s.Entries) + "</td><td class=\"files num wide\">" + Count(s.Files) +
+         "</td><td class=\"folders num wide\">" + Count(s.Folders) + "</td><td class=\"bytes num\">" + Bytes(s.Bytes) +
+         "</td><td class=\"oldest date wide\">" + Day(s.OldestKey.has_value(), s.Oldest) +
+         "</td><td class=\"newest date\">" + Day(s.NewestKey.has_value(), s.Newest) + "</td><td class=\"free\">" +
+         TapeSpace(figures) + "</td>";
 }
 
-std::string ShelfTotalRow(const ShelfTotals& s) {
-  std::string row = "<tfoot><tr>";
-  row += "<td class=\"tape\">Total: " + Count(s.Tapes) + (s.Tapes == 1 ? " tape" : " tapes") + "</td>";
-  row += "<td class=\"catalogue wide\"></td><td class=\"format wide\"></td>";
-  row += "<td class=\"entries num\">" + Count(s.Entries) + "</td>";
-  row += "<td class=\"files num wide\">" + Count(s.Files) + "</td>";
-  row += "<td class=\"folders num wide\">" + Count(s.Folders) + "</td>";
-  row += "<td class=\"bytes num\">" + Bytes(s.Bytes) + "</td>";
-  row += "<td class=\"oldest date wide\">" + Day(s.Oldest) + "</td>";
-  row += "<td class=\"newest date\">" + Day(s.Newest) + "</td>";
-  row += "<td class=\"free\">" + TapeSpace(s.Figures) + "</td>";
-  return row + "</tr></tfoot>\n";
+std::string ShelfRow(const ShelfTape& slot) {
+  const TapeSummary& t = slot.Served->Summary;
+  return "<tr><td class=\"tape\"><a href=\"" + FolderAddress(slot.Id, "") + "\">" + EscapeHtml(slot.Id) +
+         "</a></td><td class=\"catalogue wide\">" + EscapeHtml(t.Catalogue) + "</td><td class=\"format wide\">" +
+         FormatName(t.Format) + "</td>" + FigureCells(t.Stats, t.Figures) + "</tr>\n";
+}
+
+std::string ShelfTotalRow(const Shelf& shelf) {
+  const std::size_t tapes = shelf.Tapes.size();
+  return "<tfoot><tr><td class=\"tape\">Total: " + Count(tapes) + (tapes == 1 ? " tape" : " tapes") +
+         "</td><td class=\"catalogue wide\"></td><td class=\"format wide\"></td>" +
+         FigureCells(shelf.Total, shelf.TotalFigures) + "</tr></tfoot>\n";
 }
 
 // ---- folders -------------------------------------------------------------------------------
 
+// A folder's path in UTF-8, "" for the root.
 std::string FolderPath(const ShelfTape& slot, std::uint32_t folder) {
-  const auto& f = slot.Served->Folders.At(folder);
-  return f.Entry == FolderIndex::kNoEntry ? std::string() : slot.Tape().Entries[f.Entry].Path;
+  return folder == kTapeRoot ? std::string() : slot.Tape().Utf8(slot.Tape().StoredPath(folder));
 }
 
-std::string FolderName(const ShelfTape& slot, std::uint32_t folder) {
-  return std::string(EntryName(FolderPath(slot, folder)));
-}
+std::string NameOf(const Tape& tape, std::uint32_t entry) { return tape.Utf8(tape.EntryName(tape.Entries[entry])); }
 
-// The folders from the root down to `folder`.
-std::vector<std::uint32_t> Ancestry(const FolderIndex& index, std::uint32_t folder) {
+// The folders from the root (kTapeRoot) down to `folder`.
+std::vector<std::uint32_t> Ancestry(const Tape& tape, std::uint32_t folder) {
   std::vector<std::uint32_t> chain{folder};
-  while (chain.back() != FolderIndex::kRoot) chain.push_back(index.At(chain.back()).Parent);
+  while (chain.back() != kTapeRoot) chain.push_back(tape.Entries[chain.back()].Parent);
   std::reverse(chain.begin(), chain.end());
   return chain;
 }
@@ -166,7 +169,7 @@ std::vector<std::uint32_t> Ancestry(const FolderIndex& index, std::uint32_t fold
 std::string Breadcrumb(const ShelfTape& slot, const std::vector<std::uint32_t>& chain) {
   std::string out = "<nav class=\"crumbs\" id=\"crumbs\" aria-label=\"Folder path\">";
   for (std::size_t i = 0; i < chain.size(); ++i) {
-    const std::string name = i == 0 ? slot.Id : FolderName(slot, chain[i]);
+    const std::string name = i == 0 ? slot.Id : NameOf(slot.Tape(), chain[i]);
     if (i > 0) out += "<span class=\"sep\">/</span>";
     if (i + 1 == chain.size()) out += "<span class=\"here\" aria-current=\"page\">" + EscapeHtml(name) + "</span>";
     else out += "<a href=\"" + FolderAddress(slot.Id, FolderPath(slot, chain[i])) + "\">" + EscapeHtml(name) + "</a>";
@@ -179,7 +182,7 @@ constexpr std::size_t kTreeBranchLimit = 300;
 
 void TreeBranch(const ShelfTape& slot, std::uint32_t folder, const std::vector<std::uint32_t>& chain,
                 std::size_t depth, std::string& out) {
-  const auto& subs = slot.Served->Folders.At(folder).SubFolders;
+  const std::vector<std::uint32_t> subs = slot.Served->Folders.SubFolders(slot.Tape(), folder);
   if (subs.empty()) return;
   out += "<ul>";
   std::size_t shown = 0;
@@ -189,7 +192,7 @@ void TreeBranch(const ShelfTape& slot, std::uint32_t folder, const std::vector<s
     const bool current = onWay && depth + 2 == chain.size();
     out += current ? "<li class=\"current\">" : "<li>";
     out += "<a href=\"" + FolderAddress(slot.Id, FolderPath(slot, sub)) + "\"" +
-           (current ? " aria-current=\"page\"" : "") + ">" + EscapeHtml(FolderName(slot, sub)) + "</a>";
+           (current ? " aria-current=\"page\"" : "") + ">" + EscapeHtml(NameOf(slot.Tape(), sub)) + "</a>";
     if (onWay) TreeBranch(slot, sub, chain, depth + 1, out);
     out += "</li>";
     if (shown < kTreeBranchLimit) ++shown;
@@ -203,7 +206,7 @@ std::string Tree(const ShelfTape& slot, const std::vector<std::uint32_t>& chain)
   std::string out = "<nav class=\"tree\" id=\"tree\" aria-label=\"Folders\"><details open><summary>Folders</summary>";
   out += chain.size() == 1 ? "<ul><li class=\"current\">" : "<ul><li>";
   out += "<a href=\"" + FolderAddress(slot.Id, "") + "\">" + EscapeHtml(slot.Id) + "</a>";
-  TreeBranch(slot, FolderIndex::kRoot, chain, 0, out);
+  TreeBranch(slot, kTapeRoot, chain, 0, out);
   out += "</li></ul></details></nav>\n";
   return out;
 }
@@ -253,14 +256,14 @@ Response ShelfPage(const Shelf& shelf, const Query& query) {
     });
   }
 
-  std::string body = "<h1>Shelf</h1>\n<p class=\"muted\">" + Count(shelf.Totals.Tapes) +
-                     (shelf.Totals.Tapes == 1 ? " tape, " : " tapes, ") + Count(shelf.Totals.Entries) + " entries";
+  std::string body = "<h1>Shelf</h1>\n<p class=\"muted\">" + Count(shelf.Tapes.size()) +
+                     (shelf.Tapes.size() == 1 ? " tape, " : " tapes, ") + Count(shelf.Total.Entries) + " entries";
   if (!shelf.Damaged.empty())
     body += ", " + Count(shelf.Damaged.size()) + (shelf.Damaged.size() == 1 ? " catalogue" : " catalogues") +
             " damaged (below)";
   body += "</p>\n<div class=\"scroll\"><table id=\"shelf\">\n" + ShelfHead(sorted, descending) + "<tbody>\n";
   for (std::size_t r : rows) body += ShelfRow(shelf.Tapes[r]);
-  body += "</tbody>\n" + ShelfTotalRow(shelf.Totals) + "</table></div>\n";
+  body += "</tbody>\n" + ShelfTotalRow(shelf) + "</table></div>\n";
   if (!shelf.Damaged.empty()) {
     body += "<h2 id=\"damaged-heading\">Catalogues that could not be read</h2>\n<div class=\"scroll\"><table id=\"damaged\">"
             "<thead><tr><th>Tape</th><th>Catalogue</th><th>Fault</th></tr></thead><tbody>\n";
@@ -274,115 +277,128 @@ Response ShelfPage(const Shelf& shelf, const Query& query) {
 
 Response FolderPage(const ShelfTape& slot, std::uint32_t folder, const Query& query) {
   query.AllowOnly({"mark", "page"});
-  const FolderIndex& index = slot.Served->Folders;
-  const TapeData& tape = slot.Tape();
-  const auto& entries = index.At(folder).Entries;
+  const Tape& tape = slot.Tape();
+  const std::span<const std::uint32_t> entries = slot.Served->Folders.Entries(tape, folder);
   const std::string path = FolderPath(slot, folder);
-  const auto mark = query.Get("mark");
+  const std::optional<std::string> mark = query.Get("mark");
 
   const std::size_t pages = std::max<std::size_t>(1, (entries.size() + kFolderPageSize - 1) / kFolderPageSize);
   std::size_t page = PageNumber(query);
   std::optional<std::size_t> markedAt;
   if (mark) {
     for (std::size_t i = 0; i < entries.size() && !markedAt; ++i)
-      if (EntryName(tape.Entries[entries[i]].Path) == *mark) markedAt = i;
+      if (NameOf(tape, entries[i]) == *mark) markedAt = i;
     if (markedAt && !query.Get("page")) page = *markedAt / kFolderPageSize + 1;
   }
-  if (page > pages) throw RequestError(404, "This folder has " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " of entries, not " + std::to_string(page) + ".");
+  if (page > pages)
+    throw RequestError(404, "This folder has " + std::to_string(pages) + (pages == 1 ? " page" : " pages") +
+                                " of entries, not " + std::to_string(page) + ".");
 
-  const std::vector<std::uint32_t> chain = Ancestry(index, folder);
+  const std::vector<std::uint32_t> chain = Ancestry(tape, folder);
   const std::string title = slot.Id + ":/" + path;
   std::uint64_t size = 0;
   for (std::uint32_t e : entries) size += tape.Entries[e].Size;
 
   std::string body = "<h1>" + EscapeHtml(title) + "</h1>\n" + Breadcrumb(slot, chain);
   body += "<p class=\"muted\">" + Count(entries.size()) + (entries.size() == 1 ? " entry, " : " entries, ") +
-          Bytes(size) + " \u00B7 " + EscapeHtml(tape.Format) + " catalogue <span class=\"wide\">" +
+          Bytes(size) + " \u00B7 " + FormatName(tape.Format) + " catalogue <span class=\"wide\">" +
           EscapeHtml(tape.Catalogue) + "</span></p>\n";
   if (mark && !markedAt)
     body += "<p class=\"error\">No entry named \u201C" + EscapeHtml(*mark) + "\u201D in this folder.</p>\n";
   body += "<div class=\"tape-layout\">\n" + Tree(slot, chain) + "<div class=\"listing\">\n";
-  const auto pageAddress = [&](std::size_t p) { return FolderAddress(slot.Id, path) + "?page=" + std::to_string(p); };
-  const std::string pager = Pager(page, pages, pageAddress);
+  const std::string self = FolderAddress(slot.Id, path);
+  const std::string pager = Pager(page, pages, [&](std::size_t p) { return self + "?page=" + std::to_string(p); });
   body += pager + "<div class=\"scroll\"><table id=\"listing\">\n<thead><tr><th>Name</th><th class=\"num\">Size</th>"
                   "<th>Date</th><th class=\"wide\">Description</th></tr></thead>\n<tbody>\n";
-  if (folder != FolderIndex::kRoot)
-    body += "<tr class=\"up\"><td class=\"name\"><a href=\"" + FolderAddress(slot.Id, FolderPath(slot, index.At(folder).Parent)) +
+  if (folder != kTapeRoot)
+    body += "<tr class=\"up\"><td class=\"name\"><a href=\"" +
+            FolderAddress(slot.Id, FolderPath(slot, tape.Entries[folder].Parent)) +
             "\" title=\"Up one folder\">..</a></td><td></td><td></td><td class=\"wide\"></td></tr>\n";
   const std::size_t first = (page - 1) * kFolderPageSize;
   for (std::size_t i = first; i < std::min(entries.size(), first + kFolderPageSize); ++i) {
     const std::uint32_t e = entries[i];
-    const EntryData& entry = tape.Entries[e];
-    const std::string name(EntryName(entry.Path));
+    const Entry& entry = tape.Entries[e];
+    const std::string name = NameOf(tape, e);
+    const bool isFolder = entry.Kind == EntryKind::Folder;
     const bool marked = mark && name == *mark;
-    std::string classes = entry.Folder ? "folder" : "file";
+    std::string classes = isFolder ? "folder" : "file";
     if (marked) classes += " marked";
     body += "<tr class=\"" + classes + "\"" + (marked && markedAt == i ? " id=\"marked\"" : "") + ">";
-    if (entry.Folder)
-      body += "<td class=\"name\"><a href=\"" + FolderAddress(slot.Id, entry.Path) + "\">" + EscapeHtml(name) + "</a></td>";
+    if (isFolder)
+      body += "<td class=\"name\"><a href=\"" + FolderAddress(slot.Id, path.empty() ? name : path + "/" + name) + "\">" +
+              EscapeHtml(name) + "</a></td>";
     else
       body += "<td class=\"name\">" + EscapeHtml(name) + "</td>";
-    body += "<td class=\"size num\">" + Bytes(entry.Size) + "</td><td class=\"date\">" + DateTime(entry.Date) +
-            "</td><td class=\"desc wide\">" + Description(entry.Description) + "</td></tr>\n";
+    body += "<td class=\"size num\">" + Bytes(entry.Size) + "</td><td class=\"date\">" + DateTime(entry.DosTime) +
+            "</td><td class=\"desc wide\">" + Description(tape.Utf8(tape.EntryDescription(entry))) + "</td></tr>\n";
   }
   body += "</tbody></table></div>\n" + pager + "</div>\n</div>\n";
   return Response{200, kHtml, RenderPage(title, body), {}};
 }
 
 Response FindPage(const Shelf& shelf, const Query& query) {
-  std::vector<std::string_view> known(kSearchParameters);
   query.AllowOnly({"pattern", "path", "description", "type", "larger", "smaller", "newer", "older", "page"});
   const std::optional<Search> search = Search::FromQuery(query);
-  const auto value = [&](std::string_view name) { return EscapeHtml(search ? search->Value(name) : query.Get(std::string(name)).value_or("")); };
+  const auto value = [&](std::string_view name) { return EscapeHtml(query.Get(std::string(name)).value_or("")); };
+  const std::string type = query.Get("type").value_or("");
 
   std::string body = "<h1>Search</h1>\n<form class=\"search\" id=\"search-form\" action=\"/find\" method=\"get\">\n";
   body += "<label>Name pattern<input type=\"text\" name=\"pattern\" value=\"" + value("pattern") +
           "\" placeholder=\"*.txt, \u0434\u043e\u043a*, [ab]??.*\"></label>\n";
-  body += "<label>Description holds<input type=\"text\" name=\"description\" value=\"" + value("description") + "\"></label>\n";
-  const std::string type = search ? search->Value("type") : "";
+  body += "<label>Description holds<input type=\"text\" name=\"description\" value=\"" + value("description") +
+          "\"></label>\n";
   body += "<label>Kind<select name=\"type\"><option value=\"\">files and folders</option><option value=\"f\"" +
           std::string(type == "f" ? " selected" : "") + ">files</option><option value=\"d\"" +
           std::string(type == "d" ? " selected" : "") + ">folders</option></select></label>\n";
-  body += "<label>Larger than<input type=\"text\" name=\"larger\" value=\"" + value("larger") + "\" placeholder=\"100K, 2M, 1G\"></label>\n";
+  body += "<label>Larger than<input type=\"text\" name=\"larger\" value=\"" + value("larger") +
+          "\" placeholder=\"100K, 2M, 1G\"></label>\n";
   body += "<label>Smaller than<input type=\"text\" name=\"smaller\" value=\"" + value("smaller") + "\"></label>\n";
-  body += "<label>Dated from<input type=\"text\" name=\"newer\" value=\"" + value("newer") + "\" placeholder=\"YYYY-MM-DD\"></label>\n";
-  body += "<label>Dated before<input type=\"text\" name=\"older\" value=\"" + value("older") + "\" placeholder=\"YYYY-MM-DD\"></label>\n";
+  body += "<label>Dated from<input type=\"text\" name=\"newer\" value=\"" + value("newer") +
+          "\" placeholder=\"YYYY-MM-DD\"></label>\n";
+  body += "<label>Dated before<input type=\"text\" name=\"older\" value=\"" + value("older") +
+          "\" placeholder=\"YYYY-MM-DD\"></label>\n";
   body += "<label class=\"check\"><input type=\"checkbox\" name=\"path\" value=\"1\"" +
-          std::string(search && !search->Value("path").empty() ? " checked" : "") +
-          ">Match the whole path (* also matches /)</label>\n";
+          std::string(query.Get("path") ? " checked" : "") + ">Match the whole path (* also matches /)</label>\n";
   body += "<div class=\"actions\"><button type=\"submit\">Find</button><a href=\"/find\">Clear</a></div>\n</form>\n";
 
   if (!search) {
-    if (query.Get("page")) throw RequestError(400, "A page of a search needs a pattern or a description.");
-    body += "<p class=\"muted\">Patterns: <code>*</code> any text, <code>?</code> one character, <code>[abc]</code> one of them; "
-            "Latin and Cyrillic letters match in either case.</p>\n";
+    if (query.Get("page")) throw RequestError(400, "a page of a search needs a pattern or a description");
+    body += "<p class=\"muted\">Patterns: <code>*</code> any text, <code>?</code> one character, <code>[abc]</code> "
+            "one of them; Latin and Cyrillic letters match in either case.</p>\n";
     return Response{200, kHtml, RenderPage("Search", body), {}};
   }
   const std::size_t page = PageNumber(query);
   const SearchPage hits = search->Run(shelf, page, kSearchPageSize);
   if (page > hits.Pages())
-    throw RequestError(404, "This search has " + std::to_string(hits.Pages()) + (hits.Pages() == 1 ? " page" : " pages") + " of hits, not " + std::to_string(page) + ".");
+    throw RequestError(404, "This search has " + std::to_string(hits.Pages()) + (hits.Pages() == 1 ? " page" : " pages") +
+                                " of hits, not " + std::to_string(page) + ".");
 
   body += "<p id=\"summary\">" + Count(hits.Matches) + (hits.Matches == 1 ? " hit" : " hits");
   if (hits.Matches > 0)
-    body += ", " + Count((page - 1) * kSearchPageSize + 1) + "\u2013" + Count((page - 1) * kSearchPageSize + hits.Hits.size()) + " shown";
+    body += ", " + Count((page - 1) * kSearchPageSize + 1) + "\u2013" +
+            Count((page - 1) * kSearchPageSize + hits.Hits.size()) + " shown";
   body += "</p>\n";
   const std::string base = "/find?" + search->QueryString();
-  const std::string pager = Pager(page, hits.Pages(), [&](std::size_t p) { return EscapeHtml(base + "&page=" + std::to_string(p)); });
+  const std::string pager =
+      Pager(page, hits.Pages(), [&](std::size_t p) { return EscapeHtml(base + "&page=" + std::to_string(p)); });
   if (!hits.Hits.empty()) {
-    body += pager + "<div class=\"scroll\"><table id=\"hits\">\n<thead><tr><th>Tape</th><th>Name</th><th class=\"wide\">Folder</th>"
-                    "<th class=\"num\">Size</th><th class=\"wide\">Date</th><th class=\"wide\">Description</th></tr></thead>\n<tbody>\n";
+    body += pager + "<div class=\"scroll\"><table id=\"hits\">\n<thead><tr><th>Tape</th><th>Name</th>"
+                    "<th class=\"wide\">Folder</th><th class=\"num\">Size</th><th class=\"wide\">Date</th>"
+                    "<th class=\"wide\">Description</th></tr></thead>\n<tbody>\n";
     for (const SearchHit& hit : hits.Hits) {
       const ShelfTape& slot = shelf.Tapes[hit.Tape];
-      const EntryData& entry = slot.Tape().Entries[hit.Entry];
-      const std::string folderPath(ParentPath(entry.Path));
-      body += std::string("<tr class=\"") + (entry.Folder ? "folder" : "file") + "\">";
+      const Tape& tape = slot.Tape();
+      const Entry& entry = tape.Entries[hit.Entry];
+      const std::string folderPath = FolderPath(slot, entry.Parent);
+      const std::string name = NameOf(tape, hit.Entry);
+      body += std::string("<tr class=\"") + (entry.Kind == EntryKind::Folder ? "folder" : "file") + "\">";
       body += "<td class=\"tape\"><a href=\"" + FolderAddress(slot.Id, "") + "\">" + EscapeHtml(slot.Id) + "</a></td>";
-      body += "<td class=\"name\"><a href=\"" + EscapeHtml(EntryAddress(slot.Id, entry.Path)) + "\">" +
-              EscapeHtml(EntryName(entry.Path)) + "</a></td>";
-      body += "<td class=\"folder wide\"><a href=\"" + FolderAddress(slot.Id, folderPath) + "\">/" + EscapeHtml(folderPath) + "</a></td>";
-      body += "<td class=\"size num\">" + Bytes(entry.Size) + "</td><td class=\"date wide\">" + DateTime(entry.Date) +
-              "</td><td class=\"desc wide\">" + Description(entry.Description) + "</td></tr>\n";
+      body += "<td class=\"name\"><a href=\"" + EscapeHtml(EntryAddress(slot.Id, folderPath, name)) + "\">" +
+              EscapeHtml(name) + "</a></td>";
+      body += "<td class=\"folder wide\"><a href=\"" + FolderAddress(slot.Id, folderPath) + "\">/" +
+              EscapeHtml(folderPath) + "</a></td>";
+      body += "<td class=\"size num\">" + Bytes(entry.Size) + "</td><td class=\"date wide\">" + DateTime(entry.DosTime) +
+              "</td><td class=\"desc wide\">" + Description(tape.Utf8(tape.EntryDescription(entry))) + "</td></tr>\n";
     }
     body += "</tbody></table></div>\n" + pager;
   }

@@ -4,22 +4,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "tapeshelf/engine/Query.h"
 #include "tapeshelf/serve/Request.h"
 #include "tapeshelf/serve/Shelf.h"
 
 namespace tapeshelf::serve {
 
-// The parameters of a search address, as the search form names them.
-inline constexpr std::initializer_list<std::string_view> kSearchParameters = {
-    "pattern", "path", "description", "type", "larger", "smaller", "newer", "older"};
+// The parameters of a search, as the search form names them after the options of find:
+// pattern (the name pattern; the whole path with path=1), description, type (f or d), larger,
+// smaller (sizes with K, M, G), newer, older (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS).
+inline constexpr std::string_view kSearchParameters[] = {"pattern", "path",    "description", "type",
+                                                         "larger",  "smaller", "newer",       "older"};
 
 struct SearchHit {
   std::size_t Tape;     // position on the shelf
-  std::uint32_t Entry;  // position among the tape's entries
+  std::uint32_t Entry;  // the tape's entry
 };
 
 struct SearchPage {
@@ -31,24 +38,22 @@ struct SearchPage {
 
 class Search {
  public:
-  // The search the parameters describe; nothing when they ask for none (no pattern and no
-  // description). Throws RequestError (400) with the reason for a bad pattern, size, date
+  // The search the parameters describe; nothing when they ask for none (neither a pattern nor
+  // a description). Throws RequestError (400) saying what is wrong with a pattern, size, date
   // or type.
   static std::optional<Search> FromQuery(const Query& query);
 
-  // The hits of page `page` (1-based) of `perPage` hits; a page past the last has none.
+  // The hits of page `page` (from 1) of `perPage` hits; a page past the last has none.
   SearchPage Run(const Shelf& shelf, std::size_t page, std::size_t perPage) const;
 
-  // The parameters again, in the form's order, for the links of other pages.
+  // The parameters again, in the form's order, for the addresses of other pages.
   std::string QueryString() const;
-
-  // The values as given, for filling the form.
+  // A parameter's value as given ("" when not given), for filling the form.
   const std::string& Value(std::string_view name) const;
 
  private:
   std::vector<std::pair<std::string, std::string>> given_;
-  struct Matcher;
-  std::shared_ptr<const Matcher> matcher_;
+  std::shared_ptr<const ShelfQuery> query_;
 };
 
 }  // namespace tapeshelf::serve
