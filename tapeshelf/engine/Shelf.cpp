@@ -49,8 +49,14 @@ void SearchFolder(const fs::path& folder, std::vector<std::string>& found, std::
       }
       const std::string name = entry.path().filename().string();
       if (!HasCatalogueExtension(name)) continue;
-      // A link to a file counts as the file; anything but a file (a pipe, say) is not read.
-      if (fs::is_regular_file(entry.status(statusError))) found.push_back(entry.path().string());
+      // A link to a file counts as the file; anything else of a catalogue's name (a broken
+      // link, a pipe) cannot be read as one.
+      const fs::file_status target = entry.status(statusError);
+      if (fs::is_regular_file(target))
+        found.push_back(entry.path().string());
+      else if (!fs::is_directory(target))
+        faults.push_back({entry.path().string(), statusError ? "cannot be read: " + Describe(statusError)
+                                                             : "not a regular file"});
     }
     if (error) faults.push_back({current.string(), "cannot read folder: " + Describe(error)});
   }

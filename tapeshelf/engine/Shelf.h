@@ -28,7 +28,8 @@ struct ShelfScan {
 // when read), a folder searched through all its subfolders for files named *.AVT and *.TDR in
 // any case, those of one argument in the byte order of their paths. Links to folders found
 // inside a folder are not followed. A missing argument, an argument that is neither file nor
-// folder, and a folder that cannot be read are faults; the search goes on.
+// folder, a folder that cannot be read and a catalogue's name that is no file (a broken link)
+// are faults; the search goes on.
 ShelfScan ScanShelf(const std::vector<std::string>& arguments);
 
 // The number of catalogues read at once when nothing else is asked: the machine's cores.

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tests/kasset/support/TdrBuilder.h"
+#include "tests/support/TdrBuilder.h"
 #include "tests/support/AvtBuilder.h"
 #include "tests/support/Files.h"
 

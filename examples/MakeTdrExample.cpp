@@ -1,0 +1,166 @@
+// Writes the example TDR catalogue TAPE08.TDR of a second tape: photographs, documents and
+// backups in several levels, with Cyrillic names and descriptions in code page 866 as the tape
+// software writes them, and the Arvid log file that the tape's panel hides.
+//
+//   make_tdr_example <output file>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/kasset/support/TdrBuilder.h"
+
+namespace {
+
+using fixture::DosDate;
+using fixture::DosTime;
+using fixture::File;
+using fixture::Folder;
+using fixture::TdrFileSpec;
+using fixture::TdrFolderSpec;
+
+// UTF-8 to code page 866 for the texts of this file: ASCII, the Cyrillic alphabet, Ё, ё, №.
+std::string Cp866(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += char(c);
+      ++i;
+      continue;
+    }
+    if (c >= 0xE0) {  // three bytes: only № is used
+      out += char(0xFC);
+      i += 3;
+      continue;
+    }
+    const unsigned code = (c & 0x1F) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
+    i += 2;
+    if (code >= 0x410 && code <= 0x43F) out += char(0x80 + (code - 0x410));
+    else if (code >= 0x440 && code <= 0x44F) out += char(0xE0 + (code - 0x440));
+    else if (code == 0x401) out += char(0xF0);
+    else if (code == 0x451) out += char(0xF1);
+    else out += '?';
+  }
+  return out;
+}
+
+// A small deterministic sequence, so the file is the same on every run.
+class Sequence {
+ public:
+  std::uint32_t Next(std::uint32_t below) {
+    state_ = state_ * 1103515245u + 12345u;
+    return (state_ >> 8) % below;
+  }
+
+ private:
+  std::uint32_t state_ = 20261221u;
+};
+
+Sequence g_random;
+
+TdrFileSpec Dated(TdrFileSpec file, int fromYear, int toYear) {
+  const int year = fromYear + int(g_random.Next(std::uint32_t(toYear - fromYear + 1)));
+  return file.Dated(DosDate(year, 1 + int(g_random.Next(12)), 1 + int(g_random.Next(28))),
+                    DosTime(int(g_random.Next(24)), int(g_random.Next(60)), 2 * int(g_random.Next(30))));
+}
+
+std::uint32_t SomeSize(std::uint32_t from, std::uint32_t to) { return from + g_random.Next(to - from); }
+
+std::string Numbered(const char* prefix, int number, const char* extension) {
+  std::string digits = std::to_string(number);
+  while (digits.size() < 4) digits.insert(digits.begin(), '0');
+  return std::string(prefix) + digits + "." + extension;
+}
+
+TdrFolderSpec Photos() {
+  struct Trip {
+    const char* Folder;
+    const char* Description;
+    int Year, Month, Count;
+  };
+  const std::vector<Trip> trips = {
+      {"КРЫМ", "Крым, лето: море и горы", 1999, 7, 14},
+      {"ПИТЕР", "Санкт-Петербург, белые ночи", 2000, 6, 11},
+      {"ДАЧА", "Дача, сбор яблок", 2001, 9, 9},
+      {"SKI2002", "Ski week in the mountains", 2002, 2, 8},
+  };
+  std::vector<TdrFolderSpec> folders;
+  int number = 1;
+  for (const Trip& trip : trips) {
+    std::vector<TdrFileSpec> files;
+    for (int i = 0; i < trip.Count; ++i, ++number)
+      files.push_back(File(Numbered("IMG_", number, "JPG"), SomeSize(300000, 2400000))
+                          .Dated(DosDate(trip.Year, trip.Month, 1 + i % 28), DosTime(10 + i % 9, i * 3 % 60, 0)));
+    files.front() = files.front().Described(Cp866("Первый снимок поездки"));
+    files.push_back(File("INDEX.HTM", SomeSize(2000, 9000)).Dated(DosDate(trip.Year, trip.Month, 28), DosTime(22, 0, 0)));
+    folders.push_back(Folder(Cp866(trip.Folder), std::move(files))
+                          .Described(Cp866(trip.Description))
+                          .Dated(DosDate(trip.Year, trip.Month, 28), DosTime(22, 0, 0)));
+  }
+  return Folder(Cp866("ФОТО"), {File("THUMBS.DB", 48128).Dated(DosDate(2002, 3, 1), DosTime(9, 0, 0))},
+                std::move(folders))
+      .Described(Cp866("Фотографии 1999-2002 годов"))
+      .Dated(DosDate(2002, 3, 1), DosTime(9, 0, 0));
+}
+
+TdrFolderSpec Documents() {
+  std::vector<TdrFileSpec> reports;
+  for (int quarter = 1; quarter <= 4; ++quarter)
+    for (int year = 2000; year <= 2002; ++year)
+      reports.push_back(File("Q" + std::to_string(quarter) + "_" + std::to_string(year) + ".XLS", SomeSize(40000, 260000))
+                            .Dated(DosDate(year, quarter * 3, 30), DosTime(18, 15, 0))
+                            .Described(Cp866("Квартальный отчёт за " + std::to_string(quarter) + "-й квартал " +
+                                             std::to_string(year) + " года")));
+  std::vector<TdrFileSpec> letters = {
+      Dated(File(Cp866("ПИСЬМО1.TXT"), 2210), 1999, 2001).Described(Cp866("Письмо бабушке")),
+      Dated(File(Cp866("ПИСЬМО2.TXT"), 3125), 1999, 2001),
+      Dated(File(Cp866("ОТВЕТ.TXT"), 1804), 1999, 2001).Described(Cp866("Ответ на письмо №2")),
+      Dated(File("RESUME.DOC", 45056), 2001, 2002).Described("Curriculum vitae, English"),
+  };
+  return Folder("DOCS",
+                {Dated(File("README.TXT", 1530), 2002, 2002).Described(Cp866("Что где лежит на этой ленте")),
+                 Dated(File(Cp866("ДОГОВОР.DOC"), 118272), 2001, 2001).Described(Cp866("Договор аренды, 2001")),
+                 Dated(File("TAXES.XLS", 76288), 2002, 2002)},
+                {Folder(Cp866("ОТЧЕТЫ"), std::move(reports)).Described(Cp866("Отчёты по кварталам")),
+                 Folder(Cp866("ПИСЬМА"), std::move(letters)),
+                 // An old copy of the same folder name under DOCS: each folder keeps its own files.
+                 Folder(Cp866("ПИСЬМА"), {Dated(File("OLD.TXT", 990), 1998, 1998)}).Described(Cp866("Старые письма"))})
+      .Described(Cp866("Документы"))
+      .Dated(DosDate(2002, 4, 2), DosTime(12, 0, 0));
+}
+
+TdrFolderSpec Backups() {
+  std::vector<TdrFileSpec> disks;
+  for (int i = 1; i <= 20; ++i)
+    disks.push_back(Dated(File(Numbered("DISK", i, "ARJ"), SomeSize(1400000, 1474560)), 1998, 2002));
+  disks[4] = disks[4].Described(Cp866("Дискета с драйверами"));
+  return Folder("BACKUP",
+                {File("FULL.ARJ", 734003200).Dated(DosDate(2002, 5, 1), DosTime(3, 30, 0)).Described("Full backup of drive C:"),
+                 File("FULL.LST", 912384).Dated(DosDate(2002, 5, 1), DosTime(3, 31, 0))},
+                {Folder("FLOPPY", std::move(disks)).Described(Cp866("Копии дискет")),
+                 Folder("EMPTY").Described(Cp866("Пустая папка"))})
+      .Dated(DosDate(2002, 5, 1), DosTime(3, 0, 0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "use: make_tdr_example <output file>\n");
+    return 1;
+  }
+  fixture::TdrTape tape;
+  tape.Format = 4;
+  tape.TapeSeconds = 14400;     // a 240-minute tape
+  tape.RecordedSeconds = 9420;  // 157 minutes recorded
+  tape.Root = Folder("", {File("AVD00042.LOG", 18211).Dated(DosDate(2002, 5, 1), DosTime(4, 10, 0)),
+                          File("TAPE08.TXT", 2048).Dated(DosDate(2002, 5, 2), DosTime(9, 0, 0)).Described(Cp866("Опись ленты"))},
+                     {Photos(), Documents(), Backups()});
+  try {
+    fixture::WriteTdr(argv[1], tape);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

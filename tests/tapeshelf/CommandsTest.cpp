@@ -1,0 +1,367 @@
+// The commands on shelves of catalogues built by code: what each command shows in each
+// format, patterns, filters at their edges, damaged catalogues among good ones, the order of
+// the shelf, and the command lines refused before anything is read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/kasset/support/TdrBuilder.h"
+#include "tests/support/Files.h"
+#include "tests/support/RunProgram.h"
+#include "tests/tapeshelf/support/CommandRun.h"
+
+namespace {
+
+using fixture::DosDate;
+using fixture::DosTime;
+using fixture::File;
+using fixture::Folder;
+using fixture::Lines;
+using fixture::RunTapeshelf;
+using fixture::TdrTape;
+
+// Code page 866 of the Cyrillic names used here.
+const std::string kMusic866 = "\x8C\xE3\xA7\xEB\xAA\xA0";       // Музыка
+const std::string kMusicLower866 = "\xAC\xE3\xA7\xEB\xAA\xA0";  // музыка
+const std::string kSong866 = "\x8F\x85\x91\x8D\x9F.MP3";        // ПЕСНЯ.MP3
+
+// Tape "A" (shelf/A/tape01.tdr):
+//   (root)  README.TXT 1500 2001-05-17T12:30:00 "Read me"
+//   Музыка  "Песни" (a folder of 866 names)
+//     ПЕСНЯ.MP3   4096 1999-12-31T23:59:58
+//     музыка.TXT  1024 2000-01-01T00:00:00
+//   EMPTY
+TdrTape TapeA() {
+  TdrTape tape;
+  tape.Root = Folder("", {File("README.TXT", 1500).Described("Read me")},
+                     {Folder(kMusic866,
+                             {File(kSong866, 4096).Dated(DosDate(1999, 12, 31), DosTime(23, 59, 58)),
+                              File(kMusicLower866 + ".TXT", 1024).Dated(DosDate(2000, 1, 1), DosTime(0, 0, 0))})
+                          .Described("\x8F\xA5\xE1\xAD\xA8"),
+                      Folder("EMPTY")});
+  return tape;
+}
+
+// Tape "B" (shelf/B/TAPE02.TDR): (root) DOOM.EXE 709905, GAMES/DOOM/DOOM.WAD 1025 without a
+// date (month 13).
+TdrTape TapeB() {
+  TdrTape tape;
+  tape.Root = Folder("", {File("DOOM.EXE", 709905).Described("id Software, 1993")},
+                     {Folder("GAMES", {}, {Folder("DOOM", {File("DOOM.WAD", 1025).Dated(0x1A00 | 13 << 5 | 1, 0)})})});
+  return tape;
+}
+
+class Shelf : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture::WriteTdr(folder_.File("shelf/A/tape01.tdr"), TapeA());
+    fixture::WriteTdr(folder_.File("shelf/B/TAPE02.TDR"), TapeB());
+    fixture::WriteText(folder_.File("shelf/NOTES.TXT"), "not a catalogue, not looked at");
+  }
+  std::string Path(const std::string& relative) const { return folder_.File(relative); }
+  // Adds broken catalogues to the shelf: a cut TDR file and a file without any signature.
+  void AddDamaged() {
+    TdrTape cut = TapeB();
+    cut.Damage.CutTo = 200;
+    fixture::WriteTdr(Path("shelf/A/CUT.TDR"), cut);
+    fixture::WriteText(Path("shelf/JUNK.AVT"), "JUNK");
+  }
+
+  fixture::TempFolder folder_;
+};
+
+TEST_F(Shelf, FindShowsTapePathSizeDateAndDescription) {
+  const auto result = RunTapeshelf({"find", "*", Path("shelf")});
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_EQ(result.Err, "");
+  const std::vector<std::string> expected = {
+      "TAPE01:/Музыка  5120  2001-05-17T12:00:00  Песни",
+      "TAPE01:/EMPTY  0  2001-05-17T12:00:00",
+      "TAPE01:/README.TXT  1500  2001-05-17T12:30:00  Read me",
+      "TAPE01:/Музыка/ПЕСНЯ.MP3  4096  1999-12-31T23:59:58",
+      "TAPE01:/Музыка/музыка.TXT  1024  2000-01-01T00:00:00",
+      "TAPE02:/GAMES  1025  2001-05-17T12:00:00",
+      "TAPE02:/DOOM.EXE  709905  2001-05-17T12:30:00  id Software, 1993",
+      "TAPE02:/GAMES/DOOM  1025  2001-05-17T12:00:00",
+      "TAPE02:/GAMES/DOOM/DOOM.WAD  1025  -",
+  };
+  EXPECT_EQ(Lines(result.Out), expected);
+}
+
+TEST_F(Shelf, PatternsAndFilters) {
+  const struct {
+    std::vector<std::string> Options;
+    std::string Pattern;
+    std::vector<std::string> Paths;  // of the matches, tape included
+  } cases[] = {
+      {{}, "музыка*", {"TAPE01:/Музыка", "TAPE01:/Музыка/музыка.TXT"}},
+      {{}, "МУЗЫКА", {"TAPE01:/Музыка"}},
+      {{}, "[п-р]есня.mp3", {"TAPE01:/Музыка/ПЕСНЯ.MP3"}},
+      {{}, "doom*", {"TAPE02:/DOOM.EXE", "TAPE02:/GAMES/DOOM", "TAPE02:/GAMES/DOOM/DOOM.WAD"}},
+      {{"--type", "f"}, "doom", {}},
+      {{"--type", "d"}, "doom", {"TAPE02:/GAMES/DOOM"}},
+      {{"--type=f"}, "doom*", {"TAPE02:/DOOM.EXE", "TAPE02:/GAMES/DOOM/DOOM.WAD"}},
+      // --path: the whole path, where * also runs over "/".
+      {{"--path"}, "games/*.wad", {"TAPE02:/GAMES/DOOM/DOOM.WAD"}},
+      {{"--path"}, "*.wad", {"TAPE02:/GAMES/DOOM/DOOM.WAD"}},
+      {{"--path"}, "doom*", {"TAPE02:/DOOM.EXE"}},
+      {{"--path"}, "музыка/п*", {"TAPE01:/Музыка/ПЕСНЯ.MP3"}},
+      // Sizes: strictly larger, strictly smaller; K is 1024.
+      {{"--larger", "1K", "--type", "f"}, "*", {"TAPE01:/README.TXT", "TAPE01:/Музыка/ПЕСНЯ.MP3", "TAPE02:/DOOM.EXE", "TAPE02:/GAMES/DOOM/DOOM.WAD"}},
+      {{"--larger", "1025", "--smaller", "4096"}, "*", {"TAPE01:/README.TXT"}},
+      {{"--smaller", "1025", "--type", "f"}, "*", {"TAPE01:/Музыка/музыка.TXT"}},
+      // Dates: --newer at or after, --older strictly before; the undated DOOM.WAD matches neither.
+      {{"--newer", "2000-01-01"}, "*.*", {"TAPE01:/README.TXT", "TAPE01:/Музыка/музыка.TXT", "TAPE02:/DOOM.EXE"}},
+      {{"--older", "2000-01-01"}, "*.*", {"TAPE01:/Музыка/ПЕСНЯ.MP3"}},
+      {{"--newer", "1999-12-31T23:59:58", "--older", "2000-01-01T00:00:00"}, "*", {"TAPE01:/Музыка/ПЕСНЯ.MP3"}},
+      {{"--newer", "1999-12-31T23:59:59", "--older", "2000-01-01T00:00:01"}, "*", {"TAPE01:/Музыка/музыка.TXT"}},
+      // Descriptions: held anywhere, any case.
+      {{"--description", "SOFTWARE"}, "*", {"TAPE02:/DOOM.EXE"}},
+      {{"--description", "песни"}, "*", {"TAPE01:/Музыка"}},
+      {{"--description", "песни"}, "x*", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"find", c.Pattern, Path("shelf")};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const auto result = RunTapeshelf(args);
+    std::vector<std::string> found;
+    for (const std::string& line : Lines(result.Out)) found.push_back(line.substr(0, line.find("  ")));
+    EXPECT_EQ(found, c.Paths) << c.Pattern << " " << ::testing::PrintToString(c.Options);
+    EXPECT_EQ(result.ExitCode, c.Paths.empty() ? 1 : 0) << c.Pattern;
+  }
+}
+
+TEST_F(Shelf, DamagedCataloguesAreReportedAndTheOthersSearched) {
+  AddDamaged();
+  const auto result = RunTapeshelf({"find", "doom.exe", Path("shelf/JUNK.AVT"), Path("shelf")});
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_EQ(Lines(result.Out), std::vector<std::string>{"TAPE02:/DOOM.EXE  709905  2001-05-17T12:30:00  id Software, 1993"});
+  // One line per fault, naming the file; in the order of the shelf.
+  const std::string notCatalogue = ": not a catalogue (neither the AVT signature nor a TDR head)";
+  EXPECT_EQ(Lines(result.Err), (std::vector<std::string>{
+                                   "tapeshelf: " + Path("shelf/JUNK.AVT") + notCatalogue,
+                                   "tapeshelf: " + Path("shelf/A/CUT.TDR") + ": file is shorter than its image length",
+                                   "tapeshelf: " + Path("shelf/JUNK.AVT") + notCatalogue,
+                               }));
+}
+
+TEST_F(Shelf, MissingArgumentsAndBrokenLinksAreFaults) {
+  std::filesystem::create_symlink(Path("nowhere.tdr"), Path("shelf/LINK.TDR"));
+  const auto result = RunTapeshelf({"stats", "--json", Path("missing"), Path("shelf")});
+  EXPECT_EQ(result.ExitCode, 2);
+  const auto err = Lines(result.Err);
+  ASSERT_EQ(err.size(), 2u);
+  EXPECT_EQ(err[0], "tapeshelf: " + Path("missing") + ": No such file or directory");
+  EXPECT_EQ(err[1].rfind("tapeshelf: " + Path("shelf/LINK.TDR") + ": ", 0), 0u) << err[1];
+  EXPECT_EQ(fixture::JsonLines(result.Out).size(), 3u);  // the two tapes and the total
+}
+
+TEST_F(Shelf, ShelfOrderIsArgumentsThenBytesOfPaths) {
+  fixture::WriteTdr(Path("shelf/a.tdr"), TapeB());
+  fixture::WriteTdr(Path("other/Z.TDR"), TapeB());
+  for (const char* jobs : {"1", "4"}) {
+    const auto result = RunTapeshelf({"stats", "--csv", "-j", jobs, Path("other"), Path("shelf")});
+    std::vector<std::string> catalogues;
+    for (const auto& record : fixture::CsvRecords(result.Out)) catalogues.push_back(record[1]);
+    EXPECT_EQ(catalogues, (std::vector<std::string>{"catalogue", Path("other/Z.TDR"), Path("shelf/A/tape01.tdr"),
+                                                    Path("shelf/B/TAPE02.TDR"), Path("shelf/a.tdr"), ""}));
+  }
+}
+
+TEST_F(Shelf, ExportAsJsonLinesAndCsv) {
+  struct Expected {
+    std::string Tape, Path, Kind;
+    std::uint64_t Size;
+    std::uint32_t DosTime;
+    std::string Date, Description;
+    int Attributes;
+  };
+  const std::uint32_t folderTime = std::uint32_t{DosDate(2001, 5, 17)} << 16 | DosTime(12, 0, 0);
+  const std::uint32_t fileTime = std::uint32_t{DosDate(2001, 5, 17)} << 16 | DosTime(12, 30, 0);
+  const std::uint32_t undated = std::uint32_t{0x1A00 | 13 << 5 | 1} << 16;
+  const std::string tape02 = Path("shelf/B/TAPE02.TDR");
+  const std::vector<Expected> expected = {
+      {"TAPE02", "GAMES", "folder", 1025, folderTime, "2001-05-17T12:00:00", "", 0x10},
+      {"TAPE02", "DOOM.EXE", "file", 709905, fileTime, "2001-05-17T12:30:00", "id Software, 1993", 0x20},
+      {"TAPE02", "GAMES/DOOM", "folder", 1025, folderTime, "2001-05-17T12:00:00", "", 0x10},
+      {"TAPE02", "GAMES/DOOM/DOOM.WAD", "file", 1025, undated, "", "", 0x20},
+  };
+  const auto json = RunTapeshelf({"export", "--json", tape02});
+  EXPECT_EQ(json.ExitCode, 0);
+  const auto objects = fixture::JsonLines(json.Out);
+  ASSERT_EQ(objects.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& o = objects[i];
+    const Expected& e = expected[i];
+    std::vector<std::string> keys;
+    for (const auto& item : o.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"tape", "catalogue", "path", "kind", "size", "dos_time", "date",
+                                              "description", "attributes"}));
+    EXPECT_EQ(o["tape"], e.Tape);
+    EXPECT_EQ(o["catalogue"], tape02);
+    EXPECT_EQ(o["path"], e.Path);
+    EXPECT_EQ(o["kind"], e.Kind);
+    EXPECT_EQ(o["size"], e.Size);
+    EXPECT_EQ(o["dos_time"], e.DosTime);
+    if (e.Date.empty())
+      EXPECT_TRUE(o["date"].is_null());
+    else
+      EXPECT_EQ(o["date"], e.Date);
+    EXPECT_EQ(o["description"], e.Description);
+    EXPECT_EQ(o["attributes"], e.Attributes);
+  }
+
+  const auto csv = RunTapeshelf({"export", "--csv", tape02});
+  const auto records = fixture::CsvRecords(csv.Out);
+  ASSERT_EQ(records.size(), expected.size() + 1);
+  EXPECT_EQ(records[0], (std::vector<std::string>{"tape", "catalogue", "path", "kind", "size", "dos_time", "date",
+                                                  "description", "attributes"}));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const Expected& e = expected[i];
+    EXPECT_EQ(records[i + 1], (std::vector<std::string>{e.Tape, tape02, e.Path, e.Kind, std::to_string(e.Size),
+                                                        std::to_string(e.DosTime), e.Date, e.Description,
+                                                        std::to_string(e.Attributes)}));
+  }
+}
+
+TEST_F(Shelf, CsvQuotesWhereNeeded) {
+  TdrTape tape;
+  tape.Root = Folder("", {File("A.TXT", 1).Described("comma, \"quote\"\r\nand lines"), File("B.TXT", 2).Described("plain")});
+  fixture::WriteTdr(Path("q/Q,1.TDR"), tape);
+  const auto csv = RunTapeshelf({"find", "--csv", "*", Path("q")});
+  EXPECT_NE(csv.Out.find("\"comma, \"\"quote\"\"\r\nand lines\""), std::string::npos);
+  EXPECT_NE(csv.Out.find(",plain,32\r\n"), std::string::npos);
+  const auto records = fixture::CsvRecords(csv.Out);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1][1], Path("q/Q,1.TDR"));
+  EXPECT_EQ(records[1][7], "comma, \"quote\"\r\nand lines");
+  // For reading, control characters of a text are shown as "?": one line per entry.
+  const auto text = RunTapeshelf({"find", "a.txt", Path("q")});
+  EXPECT_EQ(Lines(text.Out), std::vector<std::string>{"Q,1:/A.TXT  1  2001-05-17T12:30:00  comma, \"quote\"??and lines"});
+}
+
+TEST_F(Shelf, LsShowsOneFolderOrAllBelowIt) {
+  const std::string tape01 = Path("shelf/A/tape01.tdr");
+  const struct {
+    std::vector<std::string> Args;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {{"ls", tape01},
+       {"d         5120 2001-05-17 12:00:00 Музыка/", "d            0 2001-05-17 12:00:00 EMPTY/",
+        "-         1500 2001-05-17 12:30:00 README.TXT"}},
+      {{"ls", tape01, "МУЗЫКА/"},
+       {"-         4096 1999-12-31 23:59:58 Музыка/ПЕСНЯ.MP3", "-         1024 2000-01-01 00:00:00 Музыка/музыка.TXT"}},
+      {{"ls", "-R", tape01},
+       {"d         5120 2001-05-17 12:00:00 Музыка/", "d            0 2001-05-17 12:00:00 EMPTY/",
+        "-         1500 2001-05-17 12:30:00 README.TXT", "-         4096 1999-12-31 23:59:58 Музыка/ПЕСНЯ.MP3",
+        "-         1024 2000-01-01 00:00:00 Музыка/музыка.TXT"}},
+      {{"ls", tape01, "/музыка/песня.mp3"}, {"-         4096 1999-12-31 23:59:58 Музыка/ПЕСНЯ.MP3"}},
+      {{"ls", tape01, "EMPTY"}, {}},
+      {{"ls", Path("shelf/B/TAPE02.TDR"), "games\\doom"}, {"-         1025 -                   GAMES/DOOM/DOOM.WAD"}},
+  };
+  for (const auto& c : cases) {
+    const auto result = RunTapeshelf(c.Args);
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(Lines(result.Out), c.Lines) << ::testing::PrintToString(c.Args);
+  }
+  const auto json = fixture::JsonLines(RunTapeshelf({"ls", "--json", "-R", tape01}).Out);
+  ASSERT_EQ(json.size(), 5u);
+  EXPECT_EQ(json[4]["path"], "Музыка/музыка.TXT");
+
+  const auto missing = RunTapeshelf({"ls", tape01, "MUSIC"});
+  EXPECT_EQ(missing.ExitCode, 2);
+  EXPECT_EQ(missing.Out, "");
+  EXPECT_EQ(missing.Err, "tapeshelf: " + tape01 + ": no folder or file 'MUSIC' on tape TAPE01\n");
+  EXPECT_EQ(RunTapeshelf({"ls", tape01, "README.TXT/X"}).ExitCode, 2);
+}
+
+TEST_F(Shelf, StatsPerTapeAndTotal) {
+  const auto json = RunTapeshelf({"stats", "--json", Path("shelf")});
+  EXPECT_EQ(json.ExitCode, 0);
+  const auto rows = fixture::JsonLines(json.Out);
+  ASSERT_EQ(rows.size(), 3u);
+  // Tape A: 5 entries (3 files, 2 folders), 6620 bytes, 1999-12-31 to 2001-05-17; a 240-minute
+  // tape with 60 minutes recorded, 6 KB used (ceil: 1 MB), 0 KB per second: nothing free.
+  const nlohmann::ordered_json a = {
+      {"tape", "TAPE01"}, {"catalogue", Path("shelf/A/tape01.tdr")}, {"format", "TDR"}, {"entries", 5},
+      {"files", 3}, {"folders", 2}, {"bytes", 6620}, {"oldest", "1999-12-31T23:59:58"},
+      {"newest", "2001-05-17T12:30:00"}, {"tape_minutes", 240}, {"recorded_minutes", 60}, {"used_mb", 1},
+      {"free_mb", 0}, {"total_mb", 1}};
+  EXPECT_EQ(rows[0], a);
+  EXPECT_EQ(rows[1]["entries"], 4);
+  EXPECT_EQ(rows[1]["bytes"], 710930);
+  EXPECT_EQ(rows[1]["oldest"], "2001-05-17T12:00:00");
+  const nlohmann::ordered_json total = {
+      {"tape", nullptr}, {"catalogue", nullptr}, {"format", nullptr}, {"entries", 9}, {"files", 5},
+      {"folders", 4}, {"bytes", 717550}, {"oldest", "1999-12-31T23:59:58"}, {"newest", "2001-05-17T12:30:00"},
+      {"tape_minutes", 480}, {"recorded_minutes", 120}, {"used_mb", 2}, {"free_mb", 0}, {"total_mb", 2}};
+  EXPECT_EQ(rows[2], total);
+
+  const auto text = Lines(RunTapeshelf({"stats", Path("shelf")}).Out);
+  ASSERT_EQ(text.size(), 4u);
+  EXPECT_EQ(text[0].substr(0, 40), "TAPE    FORMAT  ENTRIES  FILES  FOLDERS ");
+  EXPECT_EQ(text[3].substr(0, 24), "total                 9 ");
+}
+
+TEST(CommandLine, RefusedBeforeAnythingIsRead) {
+  const struct {
+    std::vector<std::string> Args;
+    std::string Message;
+  } cases[] = {
+      {{}, "no command given"},
+      {{"search", "x"}, "unknown command 'search'"},
+      {{"find", "[abc", "missing-folder"}, "bad pattern or text: a \"[\" of the pattern has no \"]\""},
+      {{"find", "*", "missing-folder", "--newer", "2001-02-30"}, "invalid date '2001-02-30' for --newer (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)"},
+      {{"find", "*", "missing-folder", "--older", "2001-02-03 10:00"}, "invalid date '2001-02-03 10:00' for --older (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)"},
+      {{"find", "*", "missing-folder", "--larger", "1.5M"}, "invalid size '1.5M' for --larger (digits, then K, M or G)"},
+      {{"find", "*", "missing-folder", "--type", "x"}, "invalid type 'x' (f or d)"},
+      {{"find", "*", "missing-folder", "--smaller"}, "option --smaller needs a value"},
+      {{"find", "*"}, "find needs at least one catalogue or folder"},
+      {{"find"}, "find needs a pattern and at least one catalogue or folder"},
+      {{"export", "missing-folder", "--json", "--csv"}, "--json and --csv exclude each other"},
+      {{"export", "missing-folder", "--path"}, "option --path does not apply to this command"},
+      {{"stats", "missing-folder", "--newer", "2001-01-01"}, "option --newer does not apply to this command"},
+      {{"ls", "a", "b", "c"}, "ls needs a catalogue and at most one folder"},
+      {{"export", "missing-folder", "--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"export", "missing-folder", "-j", "0"}, "invalid number of jobs '0'"},
+      {{"export", "missing-folder", "--json=yes"}, "option --json takes no value"},
+  };
+  for (const auto& c : cases) {
+    const auto result = RunTapeshelf(c.Args);
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "usage: " + c.Message + "\n") << ::testing::PrintToString(c.Args);
+  }
+}
+
+// The program itself: help, version, exit codes, and a pattern after "--".
+TEST(Program, HelpVersionAndExitCodes) {
+  const std::string program = fixture::ProgramPath("tapeshelf");
+  const auto help = fixture::RunProgram(program, {"--help"});
+  EXPECT_EQ(help.ExitCode, 0);
+  EXPECT_EQ(help.Output.rfind("Usage: tapeshelf COMMAND", 0), 0u);
+  const auto version = fixture::RunProgram(program, {"--version"});
+  EXPECT_EQ(version.ExitCode, 0);
+  EXPECT_EQ(version.Output.rfind("tapeshelf ", 0), 0u);
+  EXPECT_EQ(fixture::RunProgram(program, {}).ExitCode, 2);
+  EXPECT_EQ(fixture::RunProgram(program, {"find", "[", "."}).ExitCode, 2);
+
+  fixture::TempFolder folder;
+  TdrTape tape;
+  tape.Root = Folder("", {File("-X.TXT", 5)});
+  fixture::WriteTdr(folder.File("T.TDR"), tape);
+  const auto found = fixture::RunProgram(program, {"find", "--", "-x.txt", folder.File("T.TDR")});
+  EXPECT_EQ(found.ExitCode, 0);
+  EXPECT_EQ(found.Output, "T:/-X.TXT  5  2001-05-17T12:30:00\n");
+  EXPECT_EQ(fixture::RunProgram(program, {"find", "nothing", folder.File("T.TDR")}).ExitCode, 1);
+}
+
+// The shipped example TAPE08.TDR is what its generator writes.
+TEST(Examples, TdrCatalogueIsGenerated) {
+  fixture::TempFolder folder;
+  const auto run = fixture::RunProgram(fixture::ProgramPath("make_tdr_example"), {folder.File("TAPE08.TDR")});
+  ASSERT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(fixture::ReadBytes(folder.File("TAPE08.TDR")), fixture::ReadBytes(TAPE_SOURCE_DIR "/examples/TAPE08.TDR"));
+}
+
+}  // namespace
