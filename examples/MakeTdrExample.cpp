@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/kasset/support/TdrBuilder.h"
+#include "tests/support/TdrBuilder.h"
 
 namespace {
 
-using fixture::DosDate;
-using fixture::DosTime;
-using fixture::File;
-using fixture::Folder;
+using fixture::TdrDate;
+using fixture::TdrTime;
+using fixture::TdrFile;
+using fixture::TdrFolder;
 using fixture::TdrFileSpec;
 using fixture::TdrFolderSpec;
 
@@ -60,8 +60,8 @@ Sequence g_random;
 
 TdrFileSpec Dated(TdrFileSpec file, int fromYear, int toYear) {
   const int year = fromYear + int(g_random.Next(std::uint32_t(toYear - fromYear + 1)));
-  return file.Dated(DosDate(year, 1 + int(g_random.Next(12)), 1 + int(g_random.Next(28))),
-                    DosTime(int(g_random.Next(24)), int(g_random.Next(60)), 2 * int(g_random.Next(30))));
+  return file.Dated(TdrDate(year, 1 + int(g_random.Next(12)), 1 + int(g_random.Next(28))),
+                    TdrTime(int(g_random.Next(24)), int(g_random.Next(60)), 2 * int(g_random.Next(30))));
 }
 
 std::uint32_t SomeSize(std::uint32_t from, std::uint32_t to) { return from + g_random.Next(to - from); }
@@ -89,57 +89,57 @@ TdrFolderSpec Photos() {
   for (const Trip& trip : trips) {
     std::vector<TdrFileSpec> files;
     for (int i = 0; i < trip.Count; ++i, ++number)
-      files.push_back(File(Numbered("IMG_", number, "JPG"), SomeSize(300000, 2400000))
-                          .Dated(DosDate(trip.Year, trip.Month, 1 + i % 28), DosTime(10 + i % 9, i * 3 % 60, 0)));
+      files.push_back(TdrFile(Numbered("IMG_", number, "JPG"), SomeSize(300000, 2400000))
+                          .Dated(TdrDate(trip.Year, trip.Month, 1 + i % 28), TdrTime(10 + i % 9, i * 3 % 60, 0)));
     files.front() = files.front().Described(Cp866("Первый снимок поездки"));
-    files.push_back(File("INDEX.HTM", SomeSize(2000, 9000)).Dated(DosDate(trip.Year, trip.Month, 28), DosTime(22, 0, 0)));
-    folders.push_back(Folder(Cp866(trip.Folder), std::move(files))
+    files.push_back(TdrFile("INDEX.HTM", SomeSize(2000, 9000)).Dated(TdrDate(trip.Year, trip.Month, 28), TdrTime(22, 0, 0)));
+    folders.push_back(TdrFolder(Cp866(trip.Folder), std::move(files))
                           .Described(Cp866(trip.Description))
-                          .Dated(DosDate(trip.Year, trip.Month, 28), DosTime(22, 0, 0)));
+                          .Dated(TdrDate(trip.Year, trip.Month, 28), TdrTime(22, 0, 0)));
   }
-  return Folder(Cp866("ФОТО"), {File("THUMBS.DB", 48128).Dated(DosDate(2002, 3, 1), DosTime(9, 0, 0))},
+  return TdrFolder(Cp866("ФОТО"), {TdrFile("THUMBS.DB", 48128).Dated(TdrDate(2002, 3, 1), TdrTime(9, 0, 0))},
                 std::move(folders))
       .Described(Cp866("Фотографии 1999-2002 годов"))
-      .Dated(DosDate(2002, 3, 1), DosTime(9, 0, 0));
+      .Dated(TdrDate(2002, 3, 1), TdrTime(9, 0, 0));
 }
 
 TdrFolderSpec Documents() {
   std::vector<TdrFileSpec> reports;
   for (int quarter = 1; quarter <= 4; ++quarter)
     for (int year = 2000; year <= 2002; ++year)
-      reports.push_back(File("Q" + std::to_string(quarter) + "_" + std::to_string(year) + ".XLS", SomeSize(40000, 260000))
-                            .Dated(DosDate(year, quarter * 3, 30), DosTime(18, 15, 0))
+      reports.push_back(TdrFile("Q" + std::to_string(quarter) + "_" + std::to_string(year) + ".XLS", SomeSize(40000, 260000))
+                            .Dated(TdrDate(year, quarter * 3, 30), TdrTime(18, 15, 0))
                             .Described(Cp866("Квартальный отчёт за " + std::to_string(quarter) + "-й квартал " +
                                              std::to_string(year) + " года")));
   std::vector<TdrFileSpec> letters = {
-      Dated(File(Cp866("ПИСЬМО1.TXT"), 2210), 1999, 2001).Described(Cp866("Письмо бабушке")),
-      Dated(File(Cp866("ПИСЬМО2.TXT"), 3125), 1999, 2001),
-      Dated(File(Cp866("ОТВЕТ.TXT"), 1804), 1999, 2001).Described(Cp866("Ответ на письмо №2")),
-      Dated(File("RESUME.DOC", 45056), 2001, 2002).Described("Curriculum vitae, English"),
+      Dated(TdrFile(Cp866("ПИСЬМО1.TXT"), 2210), 1999, 2001).Described(Cp866("Письмо бабушке")),
+      Dated(TdrFile(Cp866("ПИСЬМО2.TXT"), 3125), 1999, 2001),
+      Dated(TdrFile(Cp866("ОТВЕТ.TXT"), 1804), 1999, 2001).Described(Cp866("Ответ на письмо №2")),
+      Dated(TdrFile("RESUME.DOC", 45056), 2001, 2002).Described("Curriculum vitae, English"),
   };
-  return Folder("DOCS",
-                {Dated(File("README.TXT", 1530), 2002, 2002).Described(Cp866("Что где лежит на этой ленте")),
-                 Dated(File(Cp866("ДОГОВОР.DOC"), 118272), 2001, 2001).Described(Cp866("Договор аренды, 2001")),
-                 Dated(File("TAXES.XLS", 76288), 2002, 2002)},
-                {Folder(Cp866("ОТЧЕТЫ"), std::move(reports)).Described(Cp866("Отчёты по кварталам")),
-                 Folder(Cp866("ПИСЬМА"), std::move(letters)),
+  return TdrFolder("DOCS",
+                {Dated(TdrFile("README.TXT", 1530), 2002, 2002).Described(Cp866("Что где лежит на этой ленте")),
+                 Dated(TdrFile(Cp866("ДОГОВОР.DOC"), 118272), 2001, 2001).Described(Cp866("Договор аренды, 2001")),
+                 Dated(TdrFile("TAXES.XLS", 76288), 2002, 2002)},
+                {TdrFolder(Cp866("ОТЧЕТЫ"), std::move(reports)).Described(Cp866("Отчёты по кварталам")),
+                 TdrFolder(Cp866("ПИСЬМА"), std::move(letters)),
                  // An old copy of the same folder name under DOCS: each folder keeps its own files.
-                 Folder(Cp866("ПИСЬМА"), {Dated(File("OLD.TXT", 990), 1998, 1998)}).Described(Cp866("Старые письма"))})
+                 TdrFolder(Cp866("ПИСЬМА"), {Dated(TdrFile("OLD.TXT", 990), 1998, 1998)}).Described(Cp866("Старые письма"))})
       .Described(Cp866("Документы"))
-      .Dated(DosDate(2002, 4, 2), DosTime(12, 0, 0));
+      .Dated(TdrDate(2002, 4, 2), TdrTime(12, 0, 0));
 }
 
 TdrFolderSpec Backups() {
   std::vector<TdrFileSpec> disks;
   for (int i = 1; i <= 20; ++i)
-    disks.push_back(Dated(File(Numbered("DISK", i, "ARJ"), SomeSize(1400000, 1474560)), 1998, 2002));
+    disks.push_back(Dated(TdrFile(Numbered("DISK", i, "ARJ"), SomeSize(1400000, 1474560)), 1998, 2002));
   disks[4] = disks[4].Described(Cp866("Дискета с драйверами"));
-  return Folder("BACKUP",
-                {File("FULL.ARJ", 734003200).Dated(DosDate(2002, 5, 1), DosTime(3, 30, 0)).Described("Full backup of drive C:"),
-                 File("FULL.LST", 912384).Dated(DosDate(2002, 5, 1), DosTime(3, 31, 0))},
-                {Folder("FLOPPY", std::move(disks)).Described(Cp866("Копии дискет")),
-                 Folder("EMPTY").Described(Cp866("Пустая папка"))})
-      .Dated(DosDate(2002, 5, 1), DosTime(3, 0, 0));
+  return TdrFolder("BACKUP",
+                {TdrFile("FULL.ARJ", 734003200).Dated(TdrDate(2002, 5, 1), TdrTime(3, 30, 0)).Described("Full backup of drive C:"),
+                 TdrFile("FULL.LST", 912384).Dated(TdrDate(2002, 5, 1), TdrTime(3, 31, 0))},
+                {TdrFolder("FLOPPY", std::move(disks)).Described(Cp866("Копии дискет")),
+                 TdrFolder("EMPTY").Described(Cp866("Пустая папка"))})
+      .Dated(TdrDate(2002, 5, 1), TdrTime(3, 0, 0));
 }
 
 }  // namespace
@@ -153,8 +153,8 @@ int main(int argc, char** argv) {
   tape.Format = 4;
   tape.TapeSeconds = 14400;     // a 240-minute tape
   tape.RecordedSeconds = 9420;  // 157 minutes recorded
-  tape.Root = Folder("", {File("AVD00042.LOG", 18211).Dated(DosDate(2002, 5, 1), DosTime(4, 10, 0)),
-                          File("TAPE08.TXT", 2048).Dated(DosDate(2002, 5, 2), DosTime(9, 0, 0)).Described(Cp866("Опись ленты"))},
+  tape.Root = TdrFolder("", {TdrFile("AVD00042.LOG", 18211).Dated(TdrDate(2002, 5, 1), TdrTime(4, 10, 0)),
+                          TdrFile("TAPE08.TXT", 2048).Dated(TdrDate(2002, 5, 2), TdrTime(9, 0, 0)).Described(Cp866("Опись ленты"))},
                      {Photos(), Documents(), Backups()});
   try {
     fixture::WriteTdr(argv[1], tape);

@@ -154,6 +154,25 @@ TapeFigures ComputeFigures(std::uint16_t tapeFormat, std::uint16_t tapeSeconds,
   return figures;
 }
 
+bool IsHiddenRootLog(const TdrEntry& entry) {
+  static constexpr char kMask[] = "AVD?????LOG";
+  char stored[11];
+  std::memcpy(stored, entry.BaseName, 8);
+  std::memcpy(stored + 8, entry.Extension, 3);
+  for (int i = 0; i < 11; ++i)
+    if (kMask[i] != '?' && kMask[i] != stored[i]) return false;
+  return true;
+}
+
+std::int32_t CeilMegabytes(std::int32_t kb) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(kb) + 1023u) / 1024;
+}
+
+std::int32_t TotalKB(const TapeFigures& figures) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(figures.UsedKB) +
+                                   static_cast<std::uint32_t>(figures.FreeKB));
+}
+
 TdrImage TdrImage::FromBytes(std::optional<std::vector<std::uint8_t>> fileBytes, const std::string& name) {
   if (!fileBytes) throw TdrError(name + " : file cannot be read");
   return TdrImage(std::move(*fileBytes), name);

@@ -34,6 +34,16 @@ std::uint64_t EntryFileTime(const TdrEntry& entry);
 TapeFigures ComputeFigures(std::uint16_t tapeFormat, std::uint16_t tapeSeconds,
                            std::uint16_t recordedSeconds, std::int32_t usedKB);
 
+// True for the Arvid log files that the tape's panel leaves out of the root folder: the 11
+// stored name bytes (base name and extension, spaces included) match "AVD?????LOG", "?" any
+// byte. The same names in other folders are shown.
+bool IsHiddenRootLog(const TdrEntry& entry);
+// Megabytes as the tape's information panel shows KB figures: ceil(kb / 1024), computed as
+// (kb + 1023) div 1024 in wrapping 32-bit arithmetic.
+std::int32_t CeilMegabytes(std::int32_t kb);
+// The panel's total: used and free KB summed in wrapping 32-bit arithmetic.
+std::int32_t TotalKB(const TapeFigures& figures);
+
 class TdrImage {
  public:
   // Reads the file (other programs may read and write it meanwhile) and keeps its first

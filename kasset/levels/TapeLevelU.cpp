@@ -53,15 +53,6 @@ void SetFileTime(FarFileTime& time, std::uint64_t value) {
   time.dwHighDateTime = static_cast<std::uint32_t>(value >> 32);
 }
 
-// ceil(kb / 1024) as the info panel shows it, in wrapping 32-bit arithmetic.
-std::int32_t CeilMegabytes(std::int32_t kb) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(kb) + 1023u) / 1024;
-}
-
-std::int32_t WrappingSum(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
 // The name a request line carries: the short name when the item has one.
 std::string RequestName(const PluginPanelItem& item) {
   return PreferNonEmpty(item.FindData.cFileName, item.FindData.cAlternateFileName);
@@ -181,11 +172,11 @@ void TTapeLevel::GetOpenPluginInfo(OpenPluginInfo& info) {
     addLine(GetMsg(MInfoRemainingMinutes), number(figures.RemainingSeconds / 60), false);
     addLine(GetMsg(MInfoTapeMinutes), number(head.TapeSeconds / 60), false);
   }
-  addLine(GetMsg(MInfoUsedMB), number(CeilMegabytes(figures.UsedKB)), false);
+  addLine(GetMsg(MInfoUsedMB), number(tdr::CeilMegabytes(figures.UsedKB)), false);
   if (!directAccess_) {
-    addLine(GetMsg(MInfoFreeMB), number(CeilMegabytes(figures.FreeKB)), false);
+    addLine(GetMsg(MInfoFreeMB), number(tdr::CeilMegabytes(figures.FreeKB)), false);
     addLine(GetMsg(MInfoTotalMB),
-            number(CeilMegabytes(WrappingSum(figures.UsedKB, figures.FreeKB))), false);
+            number(tdr::CeilMegabytes(tdr::TotalKB(figures))), false);
   }
   info.InfoLines = infoLines_.data();
   info.InfoLinesNumber = filled;
@@ -253,16 +244,6 @@ bool TTapeLevel::SetDirectory(const std::string& path, int) {
   return false;
 }
 
-bool TTapeLevel::IsHiddenLog(const tdr::TdrEntry& entry) const {
-  static constexpr char kMask[] = "AVD?????LOG";
-  char stored[11];
-  std::memcpy(stored, entry.BaseName, 8);
-  std::memcpy(stored + 8, entry.Extension, 3);
-  for (int i = 0; i < 11; ++i)
-    if (kMask[i] != '?' && kMask[i] != stored[i]) return false;
-  return true;
-}
-
 void TTapeLevel::FillEntryItem(PluginPanelItem& item, const tdr::TdrEntry& entry,
                                int opMode) const {
   FarFindData& data = item.FindData;
@@ -328,7 +309,7 @@ bool TTapeLevel::GetFindData(PluginPanelItem*& items, int& count, int opMode) {
     const auto first = static_cast<std::uint32_t>(firstFile_);
     for (std::uint32_t i = first; i < first + folderFileCount_; ++i) {
       const tdr::TdrEntry entry = image_.FileEntry(i);
-      if (atRoot && IsHiddenLog(entry)) continue;
+      if (atRoot && tdr::IsHiddenRootLog(entry)) continue;
       FillEntryItem(listing.Add(), entry, opMode);
     }
   }

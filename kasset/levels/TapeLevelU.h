@@ -73,7 +73,6 @@ class TTapeLevel : public TLevel {
 
   // One item of the listing from an entry of the image.
   void FillEntryItem(PluginPanelItem& item, const tdr::TdrEntry& entry, int opMode) const;
-  bool IsHiddenLog(const tdr::TdrEntry& entry) const;
   // Shows the refusal of a request whose text cannot go into a request line; true when the
   // text is fine.
   static bool AcceptRequestText(const std::string& text);

@@ -1,36 +1,16 @@
 // A TDR catalogue as a tape: the folder table gives the tree, each folder record its own files;
 // in each folder its subfolders come first, then its files, both in table order, named as the
 // tape's panel shows them. The Arvid log files of the root, which the panel hides, are left out.
-#include <cstring>
 #include <exception>
 #include <vector>
 
-#include "kasset/tdr/TdrImage.h"
+#include "tdr/TdrImage.h"
 #include "tapeshelf/engine/Catalogue.h"
 
 namespace tapeshelf {
 
-namespace tdr = kasset::tdr;
 
 namespace {
-
-bool IsHiddenLog(const tdr::TdrEntry& entry) {
-  static constexpr char kMask[] = "AVD?????LOG";
-  char stored[11];
-  std::memcpy(stored, entry.BaseName, 8);
-  std::memcpy(stored + 8, entry.Extension, 3);
-  for (int i = 0; i < 11; ++i)
-    if (kMask[i] != '?' && kMask[i] != stored[i]) return false;
-  return true;
-}
-
-std::int32_t CeilMegabytes(std::int32_t kb) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(kb) + 1023u) / 1024;
-}
-
-std::int32_t WrappingSum(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
 
 Entry MakeEntry(Tape& tape, const tdr::TdrImage& image, const tdr::TdrEntry& stored, EntryKind kind,
                 std::uint32_t parent) {
@@ -114,7 +94,7 @@ std::optional<Tape> LoadTdr(std::vector<std::uint8_t> bytes, const std::string& 
     const std::uint32_t count = image.DirFileCount(folder.Record);
     for (std::uint32_t i = 0; i < count; ++i) {
       const tdr::TdrEntry stored = image.FileEntry(static_cast<std::uint32_t>(firstFile[folder.Record] + i));
-      if (folder.Record == 0 && IsHiddenLog(stored)) continue;
+      if (folder.Record == 0 && tdr::IsHiddenRootLog(stored)) continue;
       tape.Entries.push_back(MakeEntry(tape, image, stored, EntryKind::File, folder.Entry));
     }
     const std::uint32_t end = static_cast<std::uint32_t>(tape.Entries.size());
@@ -136,9 +116,9 @@ std::optional<Tape> LoadTdr(std::vector<std::uint8_t> bytes, const std::string& 
   TdrTapeFigures shown;
   shown.TapeMinutes = head.TapeSeconds / 60;
   shown.RecordedMinutes = head.RecordedSeconds / 60;
-  shown.UsedMB = CeilMegabytes(figures.UsedKB);
-  shown.FreeMB = CeilMegabytes(figures.FreeKB);
-  shown.TotalMB = CeilMegabytes(WrappingSum(figures.UsedKB, figures.FreeKB));
+  shown.UsedMB = tdr::CeilMegabytes(figures.UsedKB);
+  shown.FreeMB = tdr::CeilMegabytes(figures.FreeKB);
+  shown.TotalMB = tdr::CeilMegabytes(tdr::TotalKB(figures));
   tape.Figures = shown;
   return tape;
 }

@@ -5,17 +5,17 @@
 
 #include <filesystem>
 
-#include "tests/kasset/support/TdrBuilder.h"
+#include "tests/support/TdrBuilder.h"
 #include "tests/support/Files.h"
 #include "tests/support/RunProgram.h"
 #include "tests/tapeshelf/support/CommandRun.h"
 
 namespace {
 
-using fixture::DosDate;
-using fixture::DosTime;
-using fixture::File;
-using fixture::Folder;
+using fixture::TdrDate;
+using fixture::TdrTime;
+using fixture::TdrFile;
+using fixture::TdrFolder;
 using fixture::Lines;
 using fixture::RunTapeshelf;
 using fixture::TdrTape;
@@ -33,12 +33,12 @@ const std::string kSong866 = "\x8F\x85\x91\x8D\x9F.MP3";        // ПЕСНЯ.MP
 //   EMPTY
 TdrTape TapeA() {
   TdrTape tape;
-  tape.Root = Folder("", {File("README.TXT", 1500).Described("Read me")},
-                     {Folder(kMusic866,
-                             {File(kSong866, 4096).Dated(DosDate(1999, 12, 31), DosTime(23, 59, 58)),
-                              File(kMusicLower866 + ".TXT", 1024).Dated(DosDate(2000, 1, 1), DosTime(0, 0, 0))})
+  tape.Root = TdrFolder("", {TdrFile("README.TXT", 1500).Described("Read me")},
+                     {TdrFolder(kMusic866,
+                             {TdrFile(kSong866, 4096).Dated(TdrDate(1999, 12, 31), TdrTime(23, 59, 58)),
+                              TdrFile(kMusicLower866 + ".TXT", 1024).Dated(TdrDate(2000, 1, 1), TdrTime(0, 0, 0))})
                           .Described("\x8F\xA5\xE1\xAD\xA8"),
-                      Folder("EMPTY")});
+                      TdrFolder("EMPTY")});
   return tape;
 }
 
@@ -46,8 +46,8 @@ TdrTape TapeA() {
 // date (month 13).
 TdrTape TapeB() {
   TdrTape tape;
-  tape.Root = Folder("", {File("DOOM.EXE", 709905).Described("id Software, 1993")},
-                     {Folder("GAMES", {}, {Folder("DOOM", {File("DOOM.WAD", 1025).Dated(0x1A00 | 13 << 5 | 1, 0)})})});
+  tape.Root = TdrFolder("", {TdrFile("DOOM.EXE", 709905).Described("id Software, 1993")},
+                     {TdrFolder("GAMES", {}, {TdrFolder("DOOM", {TdrFile("DOOM.WAD", 1025).Dated(0x1A00 | 13 << 5 | 1, 0)})})});
   return tape;
 }
 
@@ -176,8 +176,8 @@ TEST_F(Shelf, ExportAsJsonLinesAndCsv) {
     std::string Date, Description;
     int Attributes;
   };
-  const std::uint32_t folderTime = std::uint32_t{DosDate(2001, 5, 17)} << 16 | DosTime(12, 0, 0);
-  const std::uint32_t fileTime = std::uint32_t{DosDate(2001, 5, 17)} << 16 | DosTime(12, 30, 0);
+  const std::uint32_t folderTime = std::uint32_t{TdrDate(2001, 5, 17)} << 16 | TdrTime(12, 0, 0);
+  const std::uint32_t fileTime = std::uint32_t{TdrDate(2001, 5, 17)} << 16 | TdrTime(12, 30, 0);
   const std::uint32_t undated = std::uint32_t{0x1A00 | 13 << 5 | 1} << 16;
   const std::string tape02 = Path("shelf/B/TAPE02.TDR");
   const std::vector<Expected> expected = {
@@ -226,7 +226,7 @@ TEST_F(Shelf, ExportAsJsonLinesAndCsv) {
 
 TEST_F(Shelf, CsvQuotesWhereNeeded) {
   TdrTape tape;
-  tape.Root = Folder("", {File("A.TXT", 1).Described("comma, \"quote\"\r\nand lines"), File("B.TXT", 2).Described("plain")});
+  tape.Root = TdrFolder("", {TdrFile("A.TXT", 1).Described("comma, \"quote\"\r\nand lines"), TdrFile("B.TXT", 2).Described("plain")});
   fixture::WriteTdr(Path("q/Q,1.TDR"), tape);
   const auto csv = RunTapeshelf({"find", "--csv", "*", Path("q")});
   EXPECT_NE(csv.Out.find("\"comma, \"\"quote\"\"\r\nand lines\""), std::string::npos);
@@ -348,7 +348,7 @@ TEST(Program, HelpVersionAndExitCodes) {
 
   fixture::TempFolder folder;
   TdrTape tape;
-  tape.Root = Folder("", {File("-X.TXT", 5)});
+  tape.Root = TdrFolder("", {TdrFile("-X.TXT", 5)});
   fixture::WriteTdr(folder.File("T.TDR"), tape);
   const auto found = fixture::RunProgram(program, {"find", "--", "-x.txt", folder.File("T.TDR")});
   EXPECT_EQ(found.ExitCode, 0);

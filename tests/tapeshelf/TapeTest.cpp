@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "tapeshelf/engine/Catalogue.h"
-#include "tests/kasset/support/TdrBuilder.h"
+#include "tests/support/TdrBuilder.h"
 
 namespace {
 
-using fixture::File;
-using fixture::Folder;
+using fixture::TdrFile;
+using fixture::TdrFolder;
 using fixture::TdrTape;
 using tapeshelf::EntryKind;
 using tapeshelf::Tape;
@@ -55,11 +55,11 @@ constexpr EntryKind kFile = EntryKind::File, kFolder = EntryKind::Folder;
 //   EMPTY
 TdrTape SampleTape() {
   TdrTape tape;
-  tape.Root = Folder("", {File("README.TXT", 1500), File("AVD00001.LOG", 10), File("MY FILE.TXT", 3)},
-                     {Folder("DOCS", {File("A.DOC", 100), File("B.DOC", 200).Described("\x82\xE2\xAE\xE0\xAE\xA9")},
-                             {Folder("OLD", {File("C.DOC", 7), File("AVD00002.LOG", 5).WithAttributes(0x21)})})
+  tape.Root = TdrFolder("", {TdrFile("README.TXT", 1500), TdrFile("AVD00001.LOG", 10), TdrFile("MY FILE.TXT", 3)},
+                     {TdrFolder("DOCS", {TdrFile("A.DOC", 100), TdrFile("B.DOC", 200).Described("\x82\xE2\xAE\xE0\xAE\xA9")},
+                             {TdrFolder("OLD", {TdrFile("C.DOC", 7), TdrFile("AVD00002.LOG", 5).WithAttributes(0x21)})})
                           .Described("\x84\xAE\xAA\xE3\xAC\xA5\xAD\xE2\xEB"),
-                      Folder("DOCS", {File("D.DOC", 40)}), Folder("EMPTY")});
+                      TdrFolder("DOCS", {TdrFile("D.DOC", 40)}), TdrFolder("EMPTY")});
   return tape;
 }
 
@@ -87,13 +87,13 @@ TEST(TdrTape, FoldersFirstThenFilesDepthFirst) {
 
 TEST(TdrTape, RecordsBelowAMissingLevelBelongToNoFolder) {
   TdrTape tdr;
-  fixture::TdrFolderSpec deep = Folder("DEEP", {File("LOST.TXT", 1)});
+  fixture::TdrFolderSpec deep = TdrFolder("DEEP", {TdrFile("LOST.TXT", 1)});
   deep.Depth = 3;  // right under a folder of depth 1
-  fixture::TdrFolderSpec second = Folder("ROOT2", {File("GONE.TXT", 2)});
+  fixture::TdrFolderSpec second = TdrFolder("ROOT2", {TdrFile("GONE.TXT", 2)});
   second.Depth = 0;  // a second root ends the tree
-  tdr.Root = Folder("", {File("TOP.TXT", 4)},
-                    {Folder("A", {File("A.TXT", 8)}, {deep, Folder("B", {File("B.TXT", 16)})}), second,
-                     Folder("AFTER", {File("AFTER.TXT", 32)})});
+  tdr.Root = TdrFolder("", {TdrFile("TOP.TXT", 4)},
+                    {TdrFolder("A", {TdrFile("A.TXT", 8)}, {deep, TdrFolder("B", {TdrFile("B.TXT", 16)})}), second,
+                     TdrFolder("AFTER", {TdrFile("AFTER.TXT", 32)})});
   const std::vector<Row> expected = {
       {"A", kFolder, 24, "", 0x10},
       {"TOP.TXT", kFile, 4, "", 0x20},
@@ -110,8 +110,8 @@ TEST(TdrTape, FiguresOfTheInformationPanel) {
   tdr.TapeSeconds = 14400;
   tdr.RecordedSeconds = 3000;
   // 3 MiB + 1 byte recorded (the hidden log counts here): 3073 KB used, 1 KB per second.
-  tdr.Root = Folder("", {File("AVD00001.LOG", 1023), File("BIG.DAT", 3u << 20)}, {});
-  tdr.Root.Files.push_back(File("ONE.DAT", 1));
+  tdr.Root = TdrFolder("", {TdrFile("AVD00001.LOG", 1023), TdrFile("BIG.DAT", 3u << 20)}, {});
+  tdr.Root.Files.push_back(TdrFile("ONE.DAT", 1));
   const Tape tape = LoadTdr(tdr);
   ASSERT_TRUE(tape.Figures.has_value());
   EXPECT_EQ(tape.Figures->TapeMinutes, 240);

@@ -83,6 +83,34 @@ TEST(TdrNames, DisplayNameAndPathMatchingName) {
   }
 }
 
+TEST(TdrNames, ArvidLogsHiddenInTheRoot) {
+  const struct {
+    TdrEntry Entry;
+    bool Hidden;
+  } cases[] = {
+      {EntryNamed("AVD12345", "LOG"), true},
+      {EntryNamed("AVD     ", "LOG"), true},  // "?" takes spaces too
+      {EntryNamed("AVD1234 ", "LOG"), true},
+      {EntryNamed("avd12345", "log"), false},
+      {EntryNamed("AVD12345", "LO "), false},
+      {EntryNamed("AVX12345", "LOG"), false},
+      {EntryNamed("XAVD1234", "LOG"), false},
+  };
+  for (const auto& sample : cases) EXPECT_EQ(tdr::IsHiddenRootLog(sample.Entry), sample.Hidden);
+}
+
+TEST(TdrFigures, MegabytesAsThePanelShowsThem) {
+  const struct {
+    std::int32_t KB;
+    std::int32_t MB;
+  } cases[] = {{0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {2147482624, 2097151}, {2147483647, -2097151}};
+  for (const auto& sample : cases) EXPECT_EQ(tdr::CeilMegabytes(sample.KB), sample.MB) << sample.KB;
+  tdr::TapeFigures figures;
+  figures.UsedKB = 2147483647;
+  figures.FreeKB = 2;
+  EXPECT_EQ(tdr::TotalKB(figures), -2147483647);  // wraps as the panel's figure does
+}
+
 TEST(TdrImageTables, FoldersDepthFirstAndFilesInFolderOrder) {
   const TdrImage image = Load(SampleTape());
   ASSERT_EQ(image.FolderCount(), 4);
