@@ -82,6 +82,9 @@ Response Site::Route(const std::string& path, const Query& query) const {
   if (!slot) throw RequestError(404, "There is no tape \u201C" + id + "\u201D on the shelf.");
   if (slash == std::string::npos) return Redirect(FolderAddress(slot->Id, ""));
   std::string folderPath = rest.substr(slash + 1);
+  // An empty component ("//") names no folder.
+  if (!folderPath.empty() && (folderPath.front() == '/' || folderPath.find("//") != std::string::npos))
+    throw RequestError(404, "There is no folder \u201C/" + folderPath + "\u201D on tape " + slot->Id + ".");
   const bool canonical = folderPath.empty() || folderPath.back() == '/';
   if (!canonical) {
     // A folder's address without its final "/", or an entry's own address: the folder

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
 
   const std::vector<Ask> mix = RequestMix(shelf);
   const auto deadline = Clock::now() + std::chrono::minutes(5);
-  std::vector<std::vector<double>> latencies(std::size_t(clients));
+  std::vector<std::vector<double>> latencies{std::size_t(clients)};
   std::atomic<int> failed{0};
   std::vector<std::thread> threads;
   const auto began = Clock::now();
