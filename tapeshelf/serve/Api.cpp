@@ -50,11 +50,7 @@ Json EntryObject(const ShelfTape& slot, std::uint32_t entry, EntryPaths& paths) 
   std::string line;
   writer.Append(line, tape, entry, paths);
   Json j = FromLine(line);
-  const Entry& e = tape.Entries[entry];
-  const std::string folder = FolderPathOf(tape, e.Parent);
-  const std::string name = tape.Utf8(tape.EntryName(e));
-  j["url"] = e.Kind == EntryKind::Folder ? FolderAddress(slot.Id, folder.empty() ? name : folder + "/" + name)
-                                         : EntryAddress(slot.Id, folder, name);
+  j["url"] = slot.EntryUrl(entry);
   return j;
 }
 
@@ -119,7 +115,7 @@ Response ApiLs(const Shelf& shelf, const Query& query) {
   Json body;
   body["tape"] = slot->Id;
   body["path"] = FolderPathOf(slot->Tape(), *folder);
-  body["url"] = FolderAddress(slot->Id, body["path"].get<std::string>());
+  body["url"] = slot->FolderUrl(*folder);
   body["count"] = entries.size();
   body["page"] = page;
   body["pages"] = Pages(entries.size(), perPage);

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tapeshelf/engine/Tape.h"
@@ -25,13 +26,19 @@ class FolderIndex {
   std::span<const std::uint32_t> Entries(const Tape& tape, std::uint32_t folder) const;
   // Its folders, in listing order.
   std::vector<std::uint32_t> SubFolders(const Tape& tape, std::uint32_t folder) const;
-  // The folder at `path` (UTF-8 names joined by "/", "" for the root; one trailing "/" is
-  // allowed); nothing when a component names no folder. Of several folders of one name the
-  // first in listing order is taken.
+  // The folder at `path`, "" for the root, one trailing "/" allowed: UTF-8 names joined by
+  // "/", where a folder that shares its name with folders before it in its folder is named
+  // NAME:2, NAME:3 and so on (":" is in no name of either catalogue format). Nothing when a
+  // component names no folder.
   std::optional<std::uint32_t> Find(const Tape& tape, std::string_view path) const;
+  // The path Find takes for a folder, "" for the root.
+  std::string AddressPath(const Tape& tape, std::uint32_t folder) const;
 
  private:
+  void SortTdrFolders(const Tape& tape);
   std::vector<std::uint32_t> order_;  // for each folder's range of entries, its entries sorted
+  // Folders sharing their name with folders before them: entry -> 2, 3, ...
+  std::unordered_map<std::uint32_t, std::uint32_t> repeats_;
 };
 
 // The last component of a path inside a tape, and the path without it ("" for the root's).

@@ -23,7 +23,7 @@ const char* const kHtml = "text/html; charset=utf-8";
 std::string Count(std::uint64_t n) { return GroupDigits(n); }
 
 std::string Bytes(std::uint64_t n) {
-  return "<span title=\"" + GroupDigits(n) + " bytes\">" + EscapeHtml(HumanBytes(n)) + "</span>";
+  return "<span title=\"" + GroupDigits(n) + (n == 1 ? " byte\">" : " bytes\">") + EscapeHtml(HumanBytes(n)) + "</span>";
 }
 
 std::optional<std::string> DateOf(std::uint32_t dosTime) {
@@ -172,7 +172,7 @@ std::string Breadcrumb(const ShelfTape& slot, const std::vector<std::uint32_t>& 
     const std::string name = i == 0 ? slot.Id : NameOf(slot.Tape(), chain[i]);
     if (i > 0) out += "<span class=\"sep\">/</span>";
     if (i + 1 == chain.size()) out += "<span class=\"here\" aria-current=\"page\">" + EscapeHtml(name) + "</span>";
-    else out += "<a href=\"" + FolderAddress(slot.Id, FolderPath(slot, chain[i])) + "\">" + EscapeHtml(name) + "</a>";
+    else out += "<a href=\"" + slot.FolderUrl(chain[i]) + "\">" + EscapeHtml(name) + "</a>";
   }
   return out + "</nav>\n";
 }
@@ -191,7 +191,7 @@ void TreeBranch(const ShelfTape& slot, std::uint32_t folder, const std::vector<s
     if (shown == kTreeBranchLimit && !onWay) continue;
     const bool current = onWay && depth + 2 == chain.size();
     out += current ? "<li class=\"current\">" : "<li>";
-    out += "<a href=\"" + FolderAddress(slot.Id, FolderPath(slot, sub)) + "\"" +
+    out += "<a href=\"" + slot.FolderUrl(sub) + "\"" +
            (current ? " aria-current=\"page\"" : "") + ">" + EscapeHtml(NameOf(slot.Tape(), sub)) + "</a>";
     if (onWay) TreeBranch(slot, sub, chain, depth + 1, out);
     out += "</li>";
@@ -306,13 +306,13 @@ Response FolderPage(const ShelfTape& slot, std::uint32_t folder, const Query& qu
   if (mark && !markedAt)
     body += "<p class=\"error\">No entry named \u201C" + EscapeHtml(*mark) + "\u201D in this folder.</p>\n";
   body += "<div class=\"tape-layout\">\n" + Tree(slot, chain) + "<div class=\"listing\">\n";
-  const std::string self = FolderAddress(slot.Id, path);
+  const std::string self = slot.FolderUrl(folder);
   const std::string pager = Pager(page, pages, [&](std::size_t p) { return self + "?page=" + std::to_string(p); });
   body += pager + "<div class=\"scroll\"><table id=\"listing\">\n<thead><tr><th>Name</th><th class=\"num\">Size</th>"
                   "<th>Date</th><th class=\"wide\">Description</th></tr></thead>\n<tbody>\n";
   if (folder != kTapeRoot)
     body += "<tr class=\"up\"><td class=\"name\"><a href=\"" +
-            FolderAddress(slot.Id, FolderPath(slot, tape.Entries[folder].Parent)) +
+            slot.FolderUrl(tape.Entries[folder].Parent) +
             "\" title=\"Up one folder\">..</a></td><td></td><td></td><td class=\"wide\"></td></tr>\n";
   const std::size_t first = (page - 1) * kFolderPageSize;
   for (std::size_t i = first; i < std::min(entries.size(), first + kFolderPageSize); ++i) {
@@ -325,7 +325,7 @@ Response FolderPage(const ShelfTape& slot, std::uint32_t folder, const Query& qu
     if (marked) classes += " marked";
     body += "<tr class=\"" + classes + "\"" + (marked && markedAt == i ? " id=\"marked\"" : "") + ">";
     if (isFolder)
-      body += "<td class=\"name\"><a href=\"" + FolderAddress(slot.Id, path.empty() ? name : path + "/" + name) + "\">" +
+      body += "<td class=\"name\"><a href=\"" + slot.FolderUrl(e) + "\">" +
               EscapeHtml(name) + "</a></td>";
     else
       body += "<td class=\"name\">" + EscapeHtml(name) + "</td>";
@@ -393,9 +393,9 @@ Response FindPage(const Shelf& shelf, const Query& query) {
       const std::string name = NameOf(tape, hit.Entry);
       body += std::string("<tr class=\"") + (entry.Kind == EntryKind::Folder ? "folder" : "file") + "\">";
       body += "<td class=\"tape\"><a href=\"" + FolderAddress(slot.Id, "") + "\">" + EscapeHtml(slot.Id) + "</a></td>";
-      body += "<td class=\"name\"><a href=\"" + EscapeHtml(EntryAddress(slot.Id, folderPath, name)) + "\">" +
+      body += "<td class=\"name\"><a href=\"" + EscapeHtml(slot.EntryUrl(hit.Entry)) + "\">" +
               EscapeHtml(name) + "</a></td>";
-      body += "<td class=\"folder wide\"><a href=\"" + FolderAddress(slot.Id, folderPath) + "\">/" +
+      body += "<td class=\"folder wide\"><a href=\"" + slot.FolderUrl(entry.Parent) + "\">/" +
               EscapeHtml(folderPath) + "</a></td>";
       body += "<td class=\"size num\">" + Bytes(entry.Size) + "</td><td class=\"date wide\">" + DateTime(entry.DosTime) +
               "</td><td class=\"desc wide\">" + Description(tape.Utf8(tape.EntryDescription(entry))) + "</td></tr>\n";

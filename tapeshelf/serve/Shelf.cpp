@@ -1,8 +1,20 @@
 #include "tapeshelf/serve/Shelf.h"
 
+#include "tapeshelf/serve/Addresses.h"
+
 namespace tapeshelf::serve {
 
 ServedTape::ServedTape(tapeshelf::Tape tape) : Tape(std::move(tape)), Summary(Summarize(Tape)), Folders(Tape) {}
+
+std::string ShelfTape::FolderUrl(std::uint32_t folder) const {
+  return FolderAddress(Id, Served->Folders.AddressPath(Tape(), folder));
+}
+
+std::string ShelfTape::EntryUrl(std::uint32_t entry) const {
+  const Entry& e = Tape().Entries[entry];
+  if (e.Kind == EntryKind::Folder) return FolderUrl(entry);
+  return EntryAddress(Id, Served->Folders.AddressPath(Tape(), e.Parent), Tape().Utf8(Tape().EntryName(e)));
+}
 
 const ShelfTape* Shelf::FindTape(const std::string& id) const {
   const auto it = byId_.find(id);

@@ -29,6 +29,11 @@ struct ShelfTape {
   std::string Id;
   std::shared_ptr<const ServedTape> Served;
   const tapeshelf::Tape& Tape() const { return Served->Tape; }
+
+  // The address of a folder's page (kTapeRoot: the tape's root).
+  std::string FolderUrl(std::uint32_t folder) const;
+  // A folder's page; a file's folder with the file marked.
+  std::string EntryUrl(std::uint32_t entry) const;
 };
 
 struct DamagedCatalogue {

@@ -89,10 +89,10 @@ Response Site::Route(const std::string& path, const Query& query) const {
   if (!canonical) {
     // A folder's address without its final "/", or an entry's own address: the folder
     // itself, or the entry's folder with the entry marked.
-    if (slot->Served->Folders.Find(slot->Tape(), folderPath)) return Redirect(FolderAddress(slot->Id, folderPath));
-    const std::string parent(ParentPath(folderPath));
-    if (slot->Served->Folders.Find(slot->Tape(), parent) && !LastComponent(folderPath).empty())
-      return Redirect(EntryAddress(slot->Id, parent, LastComponent(folderPath)));
+    const FolderIndex& folders = slot->Served->Folders;
+    if (const auto folder = folders.Find(slot->Tape(), folderPath)) return Redirect(slot->FolderUrl(*folder));
+    if (const auto parent = folders.Find(slot->Tape(), ParentPath(folderPath)))
+      return Redirect(slot->FolderUrl(*parent) + "?mark=" + EncodeComponent(LastComponent(folderPath)) + "#marked");
   } else {
     if (!folderPath.empty()) folderPath.pop_back();
     if (const auto folder = slot->Served->Folders.Find(slot->Tape(), folderPath)) return FolderPage(*slot, *folder, query);

@@ -18,12 +18,12 @@ int HexValue(char c) {
   return -1;
 }
 
-std::string Encode(std::string_view text, bool keepSlash) {
+std::string Encode(std::string_view text, bool keepPath) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
-    if (IsUnreserved(c) || (keepSlash && c == '/')) {
+    if (IsUnreserved(c) || (keepPath && (c == '/' || c == ':'))) {
       out += static_cast<char>(c);
     } else {
       out += '%';

@@ -17,7 +17,7 @@ std::string EscapeHtml(std::string_view text);
 
 // Every byte except the unreserved ones (A-Z a-z 0-9 - . _ ~) as %XX.
 std::string EncodeComponent(std::string_view text);
-// The same, but "/" stays: a path inside a tape as part of an address.
+// The same, but "/" and ":" stay: a path inside a tape as part of an address.
 std::string EncodePath(std::string_view path);
 
 // Percent-decoding of one part of an address; "+" is a space when `plusIsSpace` (query

@@ -52,12 +52,14 @@ TdrTape Tape01() {
   return tape;
 }
 
-// TAPE02.TDR: MOVIE.AVI 700,000,000 (2003-02-01) and MUSIC/SONG.MP3 4096.
+// TAPE02.TDR: MOVIE.AVI 700,000,000 (2003-02-01), MUSIC/SONG.MP3 4096, and two folders named
+// SAME (SAME/ONE.TXT, SAME/TWO.TXT), as a TDR folder table may list them.
 TdrTape Tape02() {
   TdrTape tape;
   tape.RecordedSeconds = 7200;
   tape.Root = TdrFolder("", {TdrFile("MOVIE.AVI", 700000000).Dated(TdrDate(2003, 2, 1), TdrTime(10, 0, 0))},
-                        {TdrFolder("MUSIC", {TdrFile("SONG.MP3", 4096)})});
+                        {TdrFolder("MUSIC", {TdrFile("SONG.MP3", 4096)}), TdrFolder("SAME", {TdrFile("ONE.TXT", 1)}),
+                         TdrFolder("SAME", {TdrFile("TWO.TXT", 2)})});
   return tape;
 }
 
@@ -82,7 +84,8 @@ void ExpectInOrder(const std::string& body, const std::vector<std::string>& text
   std::size_t at = 0;
   for (const std::string& text : texts) {
     const std::size_t found = body.find(text, at);
-    ASSERT_NE(found, std::string::npos) << where << ": \"" << text << "\" missing or out of order";
+    ASSERT_NE(found, std::string::npos) << where << ": \"" << text << "\" missing or out of order in\n"
+                                        << body.substr(body.find("<main>"), 3000);
     at = found + text.size();
   }
 }
@@ -110,7 +113,7 @@ fixture::TempFolder* ServeHttp::folder_ = nullptr;
 fixture::ServerProcess* ServeHttp::server_ = nullptr;
 
 TEST_F(ServeHttp, PrintsTheAddressToOpen) {
-  EXPECT_NE(server_->Banner().find("2 tapes, 1214 entries, 1 damaged"), std::string::npos) << server_->Banner();
+  EXPECT_NE(server_->Banner().find("2 tapes, 1218 entries, 1 damaged"), std::string::npos) << server_->Banner();
   EXPECT_NE(server_->Banner().find("Open http://127.0.0.1:" + std::to_string(server_->Port()) + "/ in a browser"),
             std::string::npos)
       << server_->Banner();
@@ -123,7 +126,7 @@ TEST_F(ServeHttp, PagesShowTheShelfTapesFoldersAndSearches) {
   } cases[] = {
       // The shelf: both tapes, the total row, the damaged catalogue with its fault.
       {"/", {"<a href=\"/tape/TAPE01/\">TAPE01</a>", "<a href=\"/tape/TAPE02/\">TAPE02</a>", "Total: 2 tapes",
-             "<td class=\"entries num\">1\u202F214</td>", "Catalogues that could not be read", "JUNK.AVT",
+             "<td class=\"entries num\">1\u202F218</td>", "Catalogues that could not be read", "JUNK.AVT",
              "not a catalogue"}},
       {"/?sort=entries&order=asc", {"aria-sort=\"ascending\"", ">TAPE02<", ">TAPE01<"}},
       {"/?sort=entries&order=desc", {"aria-sort=\"descending\"", ">TAPE01<", ">TAPE02<"}},
@@ -153,13 +156,19 @@ TEST_F(ServeHttp, PagesShowTheShelfTapesFoldersAndSearches) {
       {"/tape/TAPE01/ARCHIVE/OLD/", {"id=\"tree\"", ">ARCHIVE</a><ul><li class=\"current\"><a href=\"/tape/TAPE01/ARCHIVE/OLD/\""}},
       // Searches: hits link to their folder with the entry marked.
       {"/find?pattern=*.txt",
-       {"3 hits", "<a href=\"/tape/TAPE01/?mark=ZETA.TXT#marked\">ZETA.TXT</a>", ">ALPHA.TXT<",
+       {"5 hits", "<a href=\"/tape/TAPE01/?mark=ZETA.TXT#marked\">ZETA.TXT</a>", ">ALPHA.TXT<",
         "<a href=\"/tape/TAPE01/DOCS/?mark=README.TXT#marked\">README.TXT</a>"}},
       {"/find?pattern=%D0%BE%D1%82%D1%87%D1%91%D1%82*", {"1 hit", ">ОТЧЁТ.DOC<"}},  // отчёт*
       {"/find?description=%D0%93%D0%9E%D0%94%D0%9E%D0%92%D0%9E%D0%99", {"1 hit", ">ОТЧЁТ.DOC<"}},  // ГОДОВОЙ
       {"/find?pattern=*/old/*&path=1", {"checked", "1 hit", ">OLD.ZIP<"}},
       {"/find?pattern=*.lst", {"1 hit", "<a href=\"/tape/TAPE01/?mark=%D0%98%D0%93%D0%A0%D0%AB.LST#marked\">ИГРЫ.LST</a>"}},
-      {"/find?pattern=*&type=d", {"6 hits"}},
+      {"/find?pattern=*&type=d", {"8 hits"}},
+      // Folders of one name: the second and later in listing order are NAME:2, NAME:3; the
+      // lister shows equal names in the reverse of the catalogue's order.
+      {"/tape/TAPE02/", {"<a href=\"/tape/TAPE02/SAME/\">SAME</a>", "<a href=\"/tape/TAPE02/SAME:2/\">SAME</a>"}},
+      {"/tape/TAPE02/SAME/", {"<span class=\"here\" aria-current=\"page\">SAME</span>", ">TWO.TXT<"}},
+      {"/tape/TAPE02/SAME:2/", {"<span class=\"here\" aria-current=\"page\">SAME</span>", ">ONE.TXT<"}},
+      {"/find?pattern=ONE.TXT", {"<a href=\"/tape/TAPE02/SAME:2/?mark=ONE.TXT#marked\">ONE.TXT</a>"}},
       {"/find?pattern=F*&larger=1000&smaller=1100", {"99 hits", ">F0901.DAT<", ">F0999.DAT<"}},
       {"/find?pattern=*&newer=2003-02-01&older=2003-02-01T10:00:01", {"1 hit", ">MOVIE.AVI<"}},
       {"/find?pattern=F*&type=f&page=2",
@@ -178,7 +187,7 @@ TEST_F(ServeHttp, PagesShowTheShelfTapesFoldersAndSearches) {
   }
   // A search's first page shows no more than a page of hits.
   const Answer all = Get(*server_, "/find?pattern=*");
-  EXPECT_NE(all.Body.find("1\u202F214 hits, 1\u2013100 shown"), std::string::npos);
+  EXPECT_NE(all.Body.find("1\u202F218 hits, 1\u2013100 shown"), std::string::npos);
 }
 
 TEST_F(ServeHttp, AddressesWithoutTheirFinalSlashLeadToTheirPage) {
@@ -212,6 +221,7 @@ TEST_F(ServeHttp, BadRequestsGetAClearFourHundredAnswer) {
       {"GET", "/tape/TAPE01/ZETA.TXT/", 404, "no folder"},
       {"GET", "/tape/TAPE01/NOPE/ZETA.TXT", 404, "no folder"},
       {"GET", "/tape/TAPE01//", 404, "no folder"},
+      {"GET", "/tape/TAPE02/SAME:3/", 404, "no folder"},
       {"GET", "/tape/TAPE01/BIG/?page=4", 404, "3 pages"},
       {"GET", "/tape/TAPE01/?page=0", 400, "page"},
       {"GET", "/tape/TAPE01/?page=x", 400, "page"},
@@ -305,7 +315,7 @@ TEST_F(ServeHttp, ApiTapesCarriesTheFieldsOfStats) {
   EXPECT_EQ(body["tapes"][0]["url"], "/tape/TAPE01/");
   EXPECT_EQ(body["tapes"][0]["id"], "TAPE01");
   EXPECT_EQ(body["tapes"][0]["entries"], 1211);
-  EXPECT_EQ(body["tapes"][1]["bytes"], 700004096);
+  EXPECT_EQ(body["tapes"][1]["bytes"], 700004099);
   ASSERT_EQ(body["damaged"].size(), 1u);
   EXPECT_EQ(body["damaged"][0]["tape"], "JUNK");
   EXPECT_NE(body["damaged"][0]["fault"].get<std::string>().find("not a catalogue"), std::string::npos);
@@ -347,7 +357,7 @@ TEST_F(ServeHttp, ApiLsListsAFolderInTheListersOrder) {
 TEST_F(ServeHttp, ApiFindCarriesTheFieldsOfFind) {
   const Json body = Json::parse(Get(*server_, "/api/find?pattern=*.t%3Ft").Body);
   const auto find = fixture::JsonLines(fixture::RunTapeshelf({"find", "--json", "*.t?t", Shelf()}).Out);
-  EXPECT_EQ(body["matches"], 3);
+  EXPECT_EQ(body["matches"], 5);
   EXPECT_EQ(body["pages"], 1);
   ASSERT_EQ(body["entries"].size(), find.size());
   for (std::size_t i = 0; i < find.size(); ++i) EXPECT_EQ(WithoutUrl(body["entries"][i]), find[i]);
@@ -404,13 +414,13 @@ TEST_F(ServeReload, ChangedAddedDamagedAndRemovedCataloguesAreReadAgain) {
   const std::string tape = folder_.File("shelf/TAPE02.TDR");
   fixture::WriteTdr(tape, Tape02());
   fixture::ServerProcess server(fixture::ProgramPath("tapeshelf"), {folder_.File("shelf")});
-  Json shelf = WaitFor(server, [](const Json& j) { return j["tapes"].size() == 1 && j["tapes"][0]["entries"] == 3; });
+  Json shelf = WaitFor(server, [](const Json& j) { return j["tapes"].size() == 1 && j["tapes"][0]["entries"] == 7; });
 
   // The catalogue grows a file.
   TdrTape grown = Tape02();
   grown.Root.Files.push_back(TdrFile("NEW.TXT", 77));
   fixture::WriteTdr(tape, grown);
-  shelf = WaitFor(server, [](const Json& j) { return j["tapes"].size() == 1 && j["tapes"][0]["entries"] == 4; });
+  shelf = WaitFor(server, [](const Json& j) { return j["tapes"].size() == 1 && j["tapes"][0]["entries"] == 8; });
   EXPECT_NE(Get(server, "/tape/TAPE02/").Body.find(">NEW.TXT<"), std::string::npos);
 
   // A second catalogue appears in the folder.

@@ -21,7 +21,7 @@ TEST(WebText, EscapeHtmlTurnsMarkupAndControlsIntoText) {
 
 TEST(WebText, ComponentsRoundTripThroughEncoding) {
   EXPECT_EQ(EncodeComponent("a b/c?&=#%+"), "a%20b%2Fc%3F%26%3D%23%25%2B");
-  EXPECT_EQ(EncodePath("GAMES/DOOM 2"), "GAMES/DOOM%202");
+  EXPECT_EQ(EncodePath("GAMES/DOOM 2/SAME:2"), "GAMES/DOOM%202/SAME:2");
   EXPECT_EQ(EncodeComponent("Ёж"), "%D0%81%D0%B6");
   for (const std::string text : {"", "MUSIC/Кино/1988 - Группа крови", "a+b c%"})
     EXPECT_EQ(DecodeComponent(EncodeComponent(text), true), text);
