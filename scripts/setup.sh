@@ -10,7 +10,7 @@ set -euo pipefail
 TAPE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Packages of the native build and its tests.
-TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev)
+TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev nlohmann-json3-dev)
 
 # Prints the packages of the list that are not installed.
 tape_missing_packages() {

@@ -113,6 +113,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     std::string name = arg;
     std::optional<std::string> inline_;
+    if (arg.size() > 2 && arg.compare(0, 2, "-j") == 0) {  // -jN
+      name = "-j";
+      inline_ = arg.substr(2);
+    }
     if (arg.compare(0, 2, "--") == 0) {
       if (const std::size_t eq = arg.find('='); eq != std::string::npos) {
         name = arg.substr(0, eq);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include <sys/stat.h>
+
 #include "tapeshelf/engine/Unicode.h"
 
 namespace tapeshelf {
@@ -18,20 +20,27 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path, std::
     fault = std::strerror(errno);
     return std::nullopt;
   }
-  std::vector<std::uint8_t> bytes;
-  constexpr std::size_t kChunk = 1 << 20;
-  for (;;) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + kChunk);
-    const std::size_t got = std::fread(bytes.data() + at, 1, kChunk, file.get());
-    bytes.resize(at + got);
-    if (got < kChunk) break;
+  // One read of the size the file has now, then on in pieces should it have grown meanwhile.
+  struct stat status {};
+  std::size_t expected = 0;
+  if (fstat(fileno(file.get()), &status) == 0 && status.st_size > 0) expected = std::size_t(status.st_size);
+  std::vector<std::uint8_t> bytes(expected);
+  std::size_t got = std::fread(bytes.data(), 1, expected, file.get());
+  bytes.resize(got);
+  if (got == expected) {
+    constexpr std::size_t kChunk = 1 << 16;
+    for (;;) {
+      const std::size_t at = bytes.size();
+      bytes.resize(at + kChunk);
+      got = std::fread(bytes.data() + at, 1, kChunk, file.get());
+      bytes.resize(at + got);
+      if (got < kChunk) break;
+    }
   }
   if (std::ferror(file.get())) {
     fault = std::strerror(errno != 0 ? errno : EIO);
     return std::nullopt;
   }
-  bytes.shrink_to_fit();
   return bytes;
 }
 

@@ -154,11 +154,50 @@ ByteGlob Glob::ForCodePage(const CodePageTable& table) const {
     glob.elements_.push_back(b);
   }
   glob.matchesAll_ = MatchesAll();
+  const auto& e = glob.elements_;
+  std::size_t first = 0, last = e.size();
+  const bool leadingRun = !e.empty() && e.front().AnyRun, trailingRun = e.size() > 1 && e.back().AnyRun;
+  if (leadingRun) ++first;
+  if (trailingRun) --last;
+  bool simple = true;
+  for (std::size_t i = first; i < last; ++i) {
+    if (e[i].AnyRun) simple = false;
+    else glob.fixed_.push_back(e[i].Bytes);
+  }
+  if (glob.matchesAll_) glob.shape_ = ByteGlob::Shape::All;
+  else if (!simple) glob.shape_ = ByteGlob::Shape::General;
+  else if (leadingRun && trailingRun) glob.shape_ = ByteGlob::Shape::Inside;
+  else if (leadingRun) glob.shape_ = ByteGlob::Shape::Suffix;
+  else if (trailingRun) glob.shape_ = ByteGlob::Shape::Prefix;
+  else glob.shape_ = ByteGlob::Shape::Whole;
   return glob;
 }
 
+bool ByteGlob::FixedAt(std::string_view bytes, std::size_t at) const {
+  for (std::size_t i = 0; i < fixed_.size(); ++i)
+    if (!fixed_[i].Has(static_cast<unsigned char>(bytes[at + i]))) return false;
+  return true;
+}
+
 bool ByteGlob::Matches(std::string_view bytes) const {
-  if (matchesAll_) return true;
+  const std::size_t n = fixed_.size();
+  switch (shape_) {
+    case Shape::All:
+      return true;
+    case Shape::Whole:
+      return bytes.size() == n && FixedAt(bytes, 0);
+    case Shape::Prefix:
+      return bytes.size() >= n && FixedAt(bytes, 0);
+    case Shape::Suffix:
+      return bytes.size() >= n && FixedAt(bytes, bytes.size() - n);
+    case Shape::Inside:
+      if (bytes.size() < n) return false;
+      for (std::size_t at = 0; at + n <= bytes.size(); ++at)
+        if (fixed_[0].Has(static_cast<unsigned char>(bytes[at])) && FixedAt(bytes, at)) return true;
+      return false;
+    case Shape::General:
+      break;
+  }
   return MatchUnits(
       elements_.size(), bytes, bytes.size(), [&](std::size_t p) { return elements_[p].AnyRun; },
       [&](std::size_t p, char b) { return elements_[p].Bytes.Has(static_cast<unsigned char>(b)); });

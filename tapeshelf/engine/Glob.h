@@ -66,7 +66,13 @@ class ByteGlob {
     bool AnyRun;
     ByteSet Bytes;  // the bytes that one character of the pattern accepts
   };
+  // Most patterns are a run of characters with at most a "*" at either end ("*.WAD",
+  // "DOOM*", "*REPORT*"); those are matched directly, the others by the general rule.
+  enum class Shape : std::uint8_t { All, Whole, Prefix, Suffix, Inside, General };
+  bool FixedAt(std::string_view bytes, std::size_t at) const;
   std::vector<Element> elements_;
+  std::vector<ByteSet> fixed_;  // the characters between the stars of the simple shapes
+  Shape shape_ = Shape::General;
   bool matchesAll_ = false;
 };
 

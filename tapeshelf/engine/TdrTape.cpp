@@ -76,6 +76,9 @@ std::optional<Tape> LoadTdr(std::vector<std::uint8_t> bytes, const std::string& 
     }
   }
 
+  tape.Entries.reserve(std::size_t{folders} + image.FileEntryCount());
+  tape.Texts.reserve(std::size_t{folders + image.FileEntryCount()} * 12);
+
   // Folder by folder, depth first: the entries of one folder, then those of its subfolders.
   struct Pending {
     std::uint32_t Record;
