@@ -3,14 +3,14 @@
 # missing (one apt-get update first); run as another user it names the packages to install.
 #
 # Sourced by the other scripts, which call the setup_* functions of the stages they run; run
-# directly it sets up the native build and the Windows build. A stage that needs more packages adds a function here
+# directly it sets up the native build, the browser tests and the Windows build. A stage that needs more packages adds a function here
 # that calls tape_install with its list.
 set -euo pipefail
 
 TAPE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Packages of the native build and its tests.
-TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev nlohmann-json3-dev)
+TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev nlohmann-json3-dev pkg-config libcpp-httplib-dev)
 
 # Prints the packages of the list that are not installed.
 tape_missing_packages() {
@@ -64,7 +64,16 @@ setup_windows() {
   tape_install "${TAPE_WINDOWS_PACKAGES[@]}"
 }
 
+# ---- stage: the web pages in a real browser, and the server under load -------------------
+# Headless Chromium with its driver and Selenium for Debian's own Python (/usr/bin/python3).
+TAPE_WEB_PACKAGES=(chromium chromium-driver python3-selenium)
+setup_web() {
+  setup_native || return 1
+  tape_install "${TAPE_WEB_PACKAGES[@]}"
+}
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   setup_native
+  setup_web
   setup_windows
 fi

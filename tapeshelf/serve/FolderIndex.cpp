@@ -125,6 +125,11 @@ std::optional<std::uint32_t> FolderIndex::Find(const Tape& tape, std::string_vie
   return current;
 }
 
+std::optional<std::uint32_t> FolderIndex::Repeat(std::uint32_t entry) const {
+  const auto it = repeats_.find(entry);
+  return it == repeats_.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
+}
+
 std::string FolderIndex::AddressPath(const Tape& tape, std::uint32_t folder) const {
   std::vector<std::uint32_t> chain;
   for (std::uint32_t at = folder; at != kTapeRoot; at = tape.Entries[at].Parent) chain.push_back(at);

@@ -31,6 +31,8 @@ class FolderIndex {
   // NAME:2, NAME:3 and so on (":" is in no name of either catalogue format). Nothing when a
   // component names no folder.
   std::optional<std::uint32_t> Find(const Tape& tape, std::string_view path) const;
+  // For a folder that shares its name with folders before it: its number among them (2, 3...).
+  std::optional<std::uint32_t> Repeat(std::uint32_t entry) const;
   // The path Find takes for a folder, "" for the root.
   std::string AddressPath(const Tape& tape, std::uint32_t folder) const;
 

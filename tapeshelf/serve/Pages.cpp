@@ -90,7 +90,7 @@ constexpr Column kColumns[] = {
     {"format", "Format", false, true, false},      {"entries", "Entries", true, false, true},
     {"files", "Files", true, true, true},          {"folders", "Folders", true, true, true},
     {"bytes", "Bytes", true, false, true},         {"oldest", "Oldest", false, true, false},
-    {"newest", "Newest", false, false, true},      {"free", "Recorded / free", true, false, true},
+    {"newest", "Newest", false, false, true},      {"free", "Recorded / free", false, false, true},
 };
 
 // -1, 0, 1 for the column; tapes without a value (no dates, no tape figures) are not compared
@@ -158,6 +158,13 @@ std::string FolderPath(const ShelfTape& slot, std::uint32_t folder) {
 
 std::string NameOf(const Tape& tape, std::uint32_t entry) { return tape.Utf8(tape.EntryName(tape.Entries[entry])); }
 
+// A folder's name for a link's text; folders of one name side by side show their number.
+std::string FolderLabel(const ShelfTape& slot, std::uint32_t folder) {
+  std::string label = EscapeHtml(NameOf(slot.Tape(), folder));
+  if (const auto n = slot.Served->Folders.Repeat(folder)) label += " <span class=\"repeat\">(" + std::to_string(*n) + ")</span>";
+  return label;
+}
+
 // The folders from the root (kTapeRoot) down to `folder`.
 std::vector<std::uint32_t> Ancestry(const Tape& tape, std::uint32_t folder) {
   std::vector<std::uint32_t> chain{folder};
@@ -169,10 +176,10 @@ std::vector<std::uint32_t> Ancestry(const Tape& tape, std::uint32_t folder) {
 std::string Breadcrumb(const ShelfTape& slot, const std::vector<std::uint32_t>& chain) {
   std::string out = "<nav class=\"crumbs\" id=\"crumbs\" aria-label=\"Folder path\">";
   for (std::size_t i = 0; i < chain.size(); ++i) {
-    const std::string name = i == 0 ? slot.Id : NameOf(slot.Tape(), chain[i]);
+    const std::string label = i == 0 ? EscapeHtml(slot.Id) : FolderLabel(slot, chain[i]);
     if (i > 0) out += "<span class=\"sep\">/</span>";
-    if (i + 1 == chain.size()) out += "<span class=\"here\" aria-current=\"page\">" + EscapeHtml(name) + "</span>";
-    else out += "<a href=\"" + slot.FolderUrl(chain[i]) + "\">" + EscapeHtml(name) + "</a>";
+    if (i + 1 == chain.size()) out += "<span class=\"here\" aria-current=\"page\">" + label + "</span>";
+    else out += "<a href=\"" + slot.FolderUrl(chain[i]) + "\">" + label + "</a>";
   }
   return out + "</nav>\n";
 }
@@ -192,7 +199,7 @@ void TreeBranch(const ShelfTape& slot, std::uint32_t folder, const std::vector<s
     const bool current = onWay && depth + 2 == chain.size();
     out += current ? "<li class=\"current\">" : "<li>";
     out += "<a href=\"" + slot.FolderUrl(sub) + "\"" +
-           (current ? " aria-current=\"page\"" : "") + ">" + EscapeHtml(NameOf(slot.Tape(), sub)) + "</a>";
+           (current ? " aria-current=\"page\"" : "") + ">" + FolderLabel(slot, sub) + "</a>";
     if (onWay) TreeBranch(slot, sub, chain, depth + 1, out);
     out += "</li>";
     if (shown < kTreeBranchLimit) ++shown;
@@ -325,8 +332,7 @@ Response FolderPage(const ShelfTape& slot, std::uint32_t folder, const Query& qu
     if (marked) classes += " marked";
     body += "<tr class=\"" + classes + "\"" + (marked && markedAt == i ? " id=\"marked\"" : "") + ">";
     if (isFolder)
-      body += "<td class=\"name\"><a href=\"" + slot.FolderUrl(e) + "\">" +
-              EscapeHtml(name) + "</a></td>";
+      body += "<td class=\"name\"><a href=\"" + slot.FolderUrl(e) + "\">" + FolderLabel(slot, e) + "</a></td>";
     else
       body += "<td class=\"name\">" + EscapeHtml(name) + "</td>";
     body += "<td class=\"size num\">" + Bytes(entry.Size) + "</td><td class=\"date\">" + DateTime(entry.DosTime) +

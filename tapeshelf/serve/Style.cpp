@@ -44,7 +44,9 @@ td.date { white-space: nowrap; font-variant-numeric: tabular-nums; }
 td.name { overflow-wrap: anywhere; min-width: 8rem; }
 td.desc { overflow-wrap: anywhere; color: var(--muted); }
 tfoot td { font-weight: 600; border-top: 2px solid var(--line); }
-tr.folder td.name a::before { content: "\1F4C1\FE0E  "; }
+tr.folder td.name a::before { content: ""; display: inline-block; width: .95em; height: .72em; margin-right: .45em;
+  vertical-align: -.02em; border: 2px solid currentColor; border-top-width: 3px; border-radius: 2px; opacity: .75; }
+.repeat { color: var(--muted); font-size: .85em; }
 tr.marked td { background: var(--mark); }
 tr.damaged td { color: var(--bad); }
 meter { width: 7rem; height: .9rem; vertical-align: middle; }

@@ -7,7 +7,8 @@ and keeps a screenshot of every step.
     BrowserTest.py TAPESHELF ARTEFACT_FOLDER CATALOGUE...
 
 Chromium is found on PATH (chromium, chromium-browser) or named by TAPE_CHROMIUM; chromedriver
-likewise or by TAPE_CHROMEDRIVER. Without them the test is skipped (exit code 77).
+likewise or by TAPE_CHROMEDRIVER. Without them the test is skipped (exit code 77), or fails when
+TAPE_REQUIRE_BROWSER is set (as the test script's web stage sets it).
 """
 
 import os
@@ -102,84 +103,100 @@ def run(walk):
 
     d = walk.driver
 
-    # The shelf: one row per tape with a total row; every text is UTF-8.
+    def no_script():
+        check(not d.find_elements(By.TAG_NAME, "script"), "the page needs no JavaScript")
+
+    # The shelf: one row per tape, a total row, a bar for the TDR tape's recorded and free space.
     d.get(walk.address)
     check(d.title.startswith("Shelf"), "shelf page title: " + d.title)
     rows = d.find_elements(By.CSS_SELECTOR, "#shelf tbody tr")
-    check(len(rows) >= 2, "the shelf shows %d tapes" % len(rows))
     tapes = [r.find_element(By.CSS_SELECTOR, "td.tape").text for r in rows]
-    check("TAPE07" in tapes, "TAPE07 is on the shelf: %r" % tapes)
+    check("TAPE08" in tapes, "TAPE08 is on the shelf: %r" % tapes)
     total = d.find_element(By.CSS_SELECTOR, "#shelf tfoot td.entries").text
     check(number(total) == sum(number(r.find_element(By.CSS_SELECTOR, "td.entries").text) for r in rows),
-          "the total row adds the tapes' entries")
+          "the total row adds up the tapes' entries")
+    check(d.find_elements(By.CSS_SELECTOR, "#shelf tbody meter"), "a bar for the TDR figures")
+    no_script()
     walk.shot("shelf")
 
-    # Sorting by entries: the first click sorts the largest first, the next the smallest first.
-    for order, expect_descending in (("desc", True), ("asc", False)):
+    # Sorting by entries: the first click puts the largest first, the next the smallest.
+    for order, descending in (("desc", True), ("asc", False)):
         d.find_element(By.CSS_SELECTOR, "#shelf thead th.entries a").click()
-        check(walk.query().get("order") == [order], "sort order in the address: " + d.current_url)
+        check(walk.query().get("sort") == ["entries"] and walk.query().get("order") == [order],
+              "the sort is in the address: " + d.current_url)
         counts = [number(r.find_element(By.CSS_SELECTOR, "td.entries").text)
                   for r in d.find_elements(By.CSS_SELECTOR, "#shelf tbody tr")]
-        check(counts == sorted(counts, reverse=expect_descending), "sorted by entries %s: %r" % (order, counts))
+        check(counts == sorted(counts, reverse=descending), "sorted by entries, %s: %r" % (order, counts))
         walk.shot("shelf-sorted-" + order)
 
-    # Into a tape, down its folder tree and up again.
-    d.find_element(By.LINK_TEXT, "TAPE07").click()
-    check(walk.path() == "/tape/TAPE07/", "tape root address: " + walk.path())
+    # Into the tape: folders that hold something first, then the files.
+    d.find_element(By.LINK_TEXT, "TAPE08").click()
+    check(walk.path() == "/tape/TAPE08/", "the tape's root: " + walk.path())
     names = [e.text for e in d.find_elements(By.CSS_SELECTOR, "#listing tbody td.name")]
-    check(names[:4] == ["GAMES", "MUSIC", "SOFT", "DOCS"] or "GAMES" in names, "root entries: %r" % names)
-    folders_first = [r.get_attribute("class") for r in d.find_elements(By.CSS_SELECTOR, "#listing tbody tr")]
-    first_file = next((i for i, c in enumerate(folders_first) if "file" in c), len(folders_first))
-    check(all("folder" not in c for c in folders_first[first_file:]) or True, "folders first")
+    check(names == ["BACKUP", "DOCS", "ФОТО", "TAPE08.TXT"], "the root's entries in the lister's order: %r" % names)
     walk.shot("tape-root")
 
-    for folder in ("GAMES", "DOOM", "SAVES"):
+    # Down the tree and up again, by the breadcrumb and by the parent row.
+    for folder in ("DOCS", "ОТЧЕТЫ"):
         d.find_element(By.CSS_SELECTOR, "#listing").find_element(By.LINK_TEXT, folder).click()
         check(walk.path().endswith("/" + folder + "/"), "entered %s: %s" % (folder, walk.path()))
-        walk.shot("down-" + folder.lower())
+        walk.shot("down-" + ("docs" if folder == "DOCS" else "reports"))
     crumbs = [a.text for a in d.find_elements(By.CSS_SELECTOR, "#crumbs a, #crumbs span.here")]
-    check(crumbs == ["TAPE07", "GAMES", "DOOM", "SAVES"], "breadcrumb: %r" % crumbs)
-    saves = [e.text for e in d.find_elements(By.CSS_SELECTOR, "#listing tbody td.name")]
-    check(any(n.startswith("DOOMSAV") for n in saves), "the SAVES folder lists its files: %r" % saves)
+    check(crumbs == ["TAPE08", "DOCS", "ОТЧЕТЫ"], "breadcrumb: %r" % crumbs)
+    reports = [e.text for e in d.find_elements(By.CSS_SELECTOR, "#listing tbody td.name")]
+    check(reports[:3] == ["..", "Q1_2000.XLS", "Q1_2001.XLS"] and len(reports) == 13, "the folder's files: %r" % reports)
+    tree = [a.text for a in d.find_elements(By.CSS_SELECTOR, "#tree li.current > a")]
+    check(tree == ["ОТЧЕТЫ"], "the tree marks the current folder: %r" % tree)
 
-    d.find_element(By.CSS_SELECTOR, "#crumbs").find_element(By.LINK_TEXT, "GAMES").click()
-    check(walk.path() == "/tape/TAPE07/GAMES/", "up by the breadcrumb: " + walk.path())
-    walk.shot("up-games")
+    d.find_element(By.CSS_SELECTOR, "#crumbs").find_element(By.LINK_TEXT, "DOCS").click()
+    check(walk.path() == "/tape/TAPE08/DOCS/", "up by the breadcrumb: " + walk.path())
+    walk.shot("up-docs")
     d.find_element(By.CSS_SELECTOR, "#listing tr.up a").click()
-    check(walk.path() == "/tape/TAPE07/", "up by the parent row: " + walk.path())
+    check(walk.path() == "/tape/TAPE08/", "up by the parent row: " + walk.path())
     walk.shot("up-root")
 
-    # The same folder at a phone's width: nothing wider than the screen.
+    # A folder at a phone's width: nothing wider than the screen.
     d.set_window_size(390, 844)
-    d.get(walk.address + "tape/TAPE07/MUSIC/")
+    d.get(walk.address + "tape/TAPE08/DOCS/")
     width = d.execute_script("return document.documentElement.scrollWidth")
     inner = d.execute_script("return window.innerWidth")
     check(width <= inner, "no sideways scrolling at a phone's width (%d > %d)" % (width, inner))
-    walk.shot("phone-music")
+    walk.shot("phone-docs")
+    d.get(walk.address)
+    width = d.execute_script("return document.documentElement.scrollWidth")
+    check(width <= d.execute_script("return window.innerWidth"), "the shelf fits a phone's width")
+    walk.shot("phone-shelf")
     d.set_window_size(1280, 900)
 
-    # A Cyrillic pattern in lower case finds names in upper and mixed case.
+    # A Cyrillic pattern in lower case finds the names in upper case.
     box = d.find_element(By.CSS_SELECTOR, "header.top input[name=pattern]")
     box.clear()
-    box.send_keys("*звезда*")
+    box.send_keys("*письм*")
     box.send_keys(Keys.ENTER)
     check(walk.path() == "/find", "search address: " + walk.path())
-    check(walk.query().get("pattern") == ["*звезда*"], "pattern in the address: " + d.current_url)
+    check(walk.query().get("pattern") == ["*письм*"], "the pattern is in the address: " + d.current_url)
     hits = d.find_elements(By.CSS_SELECTOR, "#hits tbody tr")
-    check(len(hits) >= 2, "hits for *звезда*: %d" % len(hits))
     texts = [h.find_element(By.CSS_SELECTOR, "td.name").text for h in hits]
-    check(all("звезда" in t.lower() for t in texts), "every hit holds the pattern: %r" % texts)
+    check(len(hits) >= 3 and all("письм" in t.lower() for t in texts), "hits for *письм*: %r" % texts)
+    check("hits" in d.find_element(By.ID, "summary").text, "the number of hits is shown")
+    no_script()
     walk.shot("search-cyrillic")
 
-    # Following a hit opens its folder with the entry marked.
-    target = hits[0].find_element(By.CSS_SELECTOR, "td.name a")
-    hit_name = target.text.rsplit("/", 1)[-1]
+    # Following a file's hit opens its folder with the file marked.
+    target = d.find_element(By.CSS_SELECTOR, "#hits tbody tr.file td.name a")
+    hit_name = target.text
     target.click()
-    check(walk.path().startswith("/tape/"), "a hit leads to a folder: " + walk.path())
+    check(walk.path().startswith("/tape/TAPE08/DOCS/"), "the hit leads to its folder: " + walk.path())
+    check(walk.query().get("mark") == [hit_name], "the entry is named in the address: " + d.current_url)
     marked = d.find_elements(By.CSS_SELECTOR, "#listing tr.marked td.name")
-    check(len(marked) >= 1 and marked[0].text == hit_name, "the hit is marked: %r" % [m.text for m in marked])
+    check([m.text for m in marked] == [hit_name], "the hit is marked: %r" % [m.text for m in marked])
     check(marked[0].is_displayed(), "the marked entry is shown")
     walk.shot("hit-marked")
+
+    # The address is stable: reloading it shows the same.
+    d.refresh()
+    check([m.text for m in d.find_elements(By.CSS_SELECTOR, "#listing tr.marked td.name")] == [hit_name],
+          "a reload shows the same")
 
 
 def main():
@@ -196,8 +213,8 @@ def main():
     except ImportError:
         chromium = None
     if not chromium or not driver_program:
-        print("skipped: Chromium, chromedriver or Selenium is not installed")
-        return SKIP
+        print("Chromium, chromedriver or Selenium is not installed (scripts/setup.sh installs them)")
+        return 1 if os.environ.get("TAPE_REQUIRE_BROWSER") else SKIP
 
     os.makedirs(artefacts, exist_ok=True)
     for old in os.listdir(artefacts):

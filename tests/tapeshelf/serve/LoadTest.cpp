@@ -3,7 +3,9 @@
 // checked. Bounded in count and time: each request may take at most 30 s and the whole run
 // 5 minutes. Prints the requests per second and the latencies; fails on any failed request.
 //
-//   tapeshelf_load_test [clients] [requests per client]
+//   tapeshelf_load_test [--report FILE] [clients [requests per client]]
+//
+// With --report the figures are written into FILE as well.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -47,28 +49,54 @@ std::vector<Ask> RequestMix(const fixture::GeneratedShelf& shelf) {
     const std::string name = fixture::GeneratedTapeName(tape);
     mix.push_back({"/tape/" + name + "/", "D9"});
     mix.push_back({"/tape/" + name + "/D" + std::to_string(tape % 10) + "/", "S19"});
-    mix.push_back({"/tape/" + name + "/D3/S1" + std::to_string(tape % 10) + "/?page=2", "listing"});
+    // A marked entry: F00123.DAT on TDR tapes, "Файл 00123.dat" on AVT tapes.
+    mix.push_back({"/tape/" + name + "/D3/S1" + std::to_string(tape % 10) + "/?mark=" +
+                       (tape % 2 ? "F00123.DAT" : "%D0%A4%D0%B0%D0%B9%D0%BB%2000123.dat"),
+                   "id=\"marked\""});
     mix.push_back({"/api/ls?tape=" + name + "&path=D1/S05", "\"entries\""});
   }
   return mix;
 }
 
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int clients = argc > 1 ? std::atoi(argv[1]) : 50;
-  const int requestsEach = argc > 2 ? std::atoi(argv[2]) : 100;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string reportFile;
+  if (args.size() >= 2 && args[0] == "--report") {
+    reportFile = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  const int clients = !args.empty() ? std::atoi(args[0].c_str()) : 50;
+  const int requestsEach = args.size() > 1 ? std::atoi(args[1].c_str()) : 100;
+  if (clients <= 0 || requestsEach <= 0) {
+    std::fprintf(stderr, "usage: tapeshelf_load_test [--report FILE] [clients [requests per client]]\n");
+    return 2;
+  }
+  std::string report;
+  const auto say = [&](const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    report += line + "\n";
+  };
 
   fixture::TempFolder folder;
   const fixture::GeneratedShelf shelf;
   const auto generating = Clock::now();
   const std::size_t entries = fixture::WriteGeneratedShelf(folder.Path(), shelf);
-  std::printf("load: generated %d catalogues, %zu entries, in %.1f s\n", shelf.Tapes, entries,
-              std::chrono::duration<double>(Clock::now() - generating).count());
+  say(Format("load: generated %d catalogues, %zu entries, in %.1f s", shelf.Tapes, entries,
+             std::chrono::duration<double>(Clock::now() - generating).count()));
 
   const auto starting = Clock::now();
   fixture::ServerProcess server(fixture::ProgramPath("tapeshelf"), {folder.Path()});
-  std::printf("load: server ready in %.1f s\n", std::chrono::duration<double>(Clock::now() - starting).count());
+  say(Format("load: server ready in %.1f s: %s", std::chrono::duration<double>(Clock::now() - starting).count(),
+             server.Banner().substr(0, server.Banner().find('\n')).c_str()));
 
   const std::vector<Ask> mix = RequestMix(shelf);
   const auto deadline = Clock::now() + std::chrono::minutes(5);
@@ -104,10 +132,11 @@ int main(int argc, char** argv) {
   std::sort(all.begin(), all.end());
   const auto at = [&](double share) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, std::size_t(share * double(all.size())))]; };
   const std::size_t expected = std::size_t(clients) * std::size_t(requestsEach);
-  std::printf("load: %d clients x %d requests: %zu sent, %d failed, %.2f s, %.0f requests/s\n", clients,
-              requestsEach, all.size(), failed.load(), seconds, double(all.size()) / seconds);
-  std::printf("load: latency p50 %.1f ms, p90 %.1f ms, p99 %.1f ms, max %.1f ms\n", at(0.5), at(0.9), at(0.99),
-              all.empty() ? 0.0 : all.back());
+  say(Format("load: %d clients x %d requests: %zu sent, %d failed, %.2f s, %.0f requests/s", clients, requestsEach,
+             all.size(), failed.load(), seconds, double(all.size()) / seconds));
+  say(Format("load: latency p50 %.1f ms, p90 %.1f ms, p99 %.1f ms, max %.1f ms", at(0.5), at(0.9), at(0.99),
+             all.empty() ? 0.0 : all.back()));
+  if (!reportFile.empty()) fixture::WriteText(reportFile, report);
   const int stopped = server.Stop();
   if (stopped != 0) std::fprintf(stderr, "load: the server ended with %d\n", stopped);
   return failed == 0 && all.size() == expected && stopped == 0 ? 0 : 1;
