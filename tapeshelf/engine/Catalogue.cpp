@@ -1,12 +1,13 @@
 #include "tapeshelf/engine/Catalogue.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tapeshelf/engine/Unicode.h"
 
@@ -14,33 +15,46 @@ namespace tapeshelf {
 
 namespace {
 
+// The whole file. Anything but a file (a folder, a pipe that would wait for a writer) is
+// refused before a byte is read.
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path, std::string& fault) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     fault = std::strerror(errno);
     return std::nullopt;
   }
-  // One read of the size the file has now, then on in pieces should it have grown meanwhile.
+  struct Closer {
+    int Fd;
+    ~Closer() { close(Fd); }
+  } closer{fd};
   struct stat status {};
-  std::size_t expected = 0;
-  if (fstat(fileno(file.get()), &status) == 0 && status.st_size > 0) expected = std::size_t(status.st_size);
-  std::vector<std::uint8_t> bytes(expected);
-  std::size_t got = std::fread(bytes.data(), 1, expected, file.get());
-  bytes.resize(got);
-  if (got == expected) {
-    constexpr std::size_t kChunk = 1 << 16;
-    for (;;) {
-      const std::size_t at = bytes.size();
-      bytes.resize(at + kChunk);
-      got = std::fread(bytes.data() + at, 1, kChunk, file.get());
-      bytes.resize(at + got);
-      if (got < kChunk) break;
-    }
-  }
-  if (std::ferror(file.get())) {
-    fault = std::strerror(errno != 0 ? errno : EIO);
+  if (fstat(fd, &status) != 0) {
+    fault = std::strerror(errno);
     return std::nullopt;
   }
+  if (S_ISDIR(status.st_mode)) {
+    fault = "is a folder, not a catalogue";
+    return std::nullopt;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    fault = "not a regular file";
+    return std::nullopt;
+  }
+  // One read of the size the file has now, then on in pieces should it have grown meanwhile.
+  std::vector<std::uint8_t> bytes(std::size_t(status.st_size > 0 ? status.st_size : 0));
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(bytes.size() + (1 << 16));
+    const ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fault = std::strerror(errno);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    filled += std::size_t(got);
+  }
+  bytes.resize(filled);
   return bytes;
 }
 

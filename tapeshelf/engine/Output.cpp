@@ -24,6 +24,37 @@ Json DateJson(std::uint32_t dosTime) {
   return m ? Json(IsoText(*m)) : Json(nullptr);
 }
 
+// One entry's object, kept by each thread and refilled for every entry, so that its keys and
+// the room of its texts are made once.
+struct EntryJson {
+  Json Object;
+  std::string *Tape, *Catalogue, *Path, *Kind, *Description;
+  Json *Size, *DosTime, *Date, *Attributes;
+
+  EntryJson() {
+    for (const char* key : {"tape", "catalogue", "path", "kind"}) Object[key] = "";
+    Object["size"] = 0;
+    Object["dos_time"] = 0;
+    Object["date"] = nullptr;
+    Object["description"] = "";
+    Object["attributes"] = nullptr;
+    Tape = &Object["tape"].get_ref<std::string&>();
+    Catalogue = &Object["catalogue"].get_ref<std::string&>();
+    Path = &Object["path"].get_ref<std::string&>();
+    Kind = &Object["kind"].get_ref<std::string&>();
+    Description = &Object["description"].get_ref<std::string&>();
+    Size = &Object["size"];
+    DosTime = &Object["dos_time"];
+    Date = &Object["date"];
+    Attributes = &Object["attributes"];
+  }
+};
+
+EntryJson& ThreadEntryJson() {
+  thread_local EntryJson json;
+  return json;
+}
+
 void AppendNumber(std::string& out, std::uint64_t value) { out += std::to_string(value); }
 
 void AppendCsvLine(std::string& out, const std::vector<std::string>& fields) {
@@ -121,17 +152,25 @@ void EntryWriter::Append(std::string& out, const Tape& tape, std::uint32_t index
   const std::string& path = paths.Utf8(index);
   switch (format_) {
     case OutputFormat::Json: {
-      Json j;
-      j["tape"] = tape.Name;
-      j["catalogue"] = tape.Catalogue;
-      j["path"] = path;
-      j["kind"] = KindName(e.Kind);
-      j["size"] = e.Size;
-      j["dos_time"] = e.DosTime;
-      j["date"] = DateJson(e.DosTime);
-      j["description"] = tape.Utf8(tape.EntryDescription(e));
-      j["attributes"] = e.Attributes < 0 ? Json(nullptr) : Json(e.Attributes);
-      out += Dump(j);
+      EntryJson& j = ThreadEntryJson();
+      if (*j.Tape != tape.Name) *j.Tape = tape.Name;
+      if (*j.Catalogue != tape.Catalogue) *j.Catalogue = tape.Catalogue;
+      *j.Path = path;
+      *j.Kind = KindName(e.Kind);
+      *j.Size = e.Size;
+      *j.DosTime = e.DosTime;
+      if (const std::optional<Moment> m = DosMoment(e.DosTime)) {
+        if (!j.Date->is_string()) *j.Date = "";
+        j.Date->get_ref<std::string&>() = IsoText(*m);
+      } else {
+        *j.Date = nullptr;
+      }
+      *j.Description = tape.Utf8(tape.EntryDescription(e));
+      if (e.Attributes < 0)
+        *j.Attributes = nullptr;
+      else
+        *j.Attributes = e.Attributes;
+      out += Dump(j.Object);
       out += '\n';
       return;
     }

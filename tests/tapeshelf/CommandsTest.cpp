@@ -3,6 +3,9 @@
 // the shelf, and the command lines refused before anything is read.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "tests/support/TdrBuilder.h"
@@ -156,6 +159,17 @@ TEST_F(Shelf, MissingArgumentsAndBrokenLinksAreFaults) {
   EXPECT_EQ(fixture::JsonLines(result.Out).size(), 3u);  // the two tapes and the total
 }
 
+TEST_F(Shelf, FolderThatCannotBeReadIsAFault) {
+  if (geteuid() == 0) GTEST_SKIP() << "every folder can be read by root";
+  std::filesystem::create_directories(Path("shelf/LOCKED"));
+  std::filesystem::permissions(Path("shelf/LOCKED"), std::filesystem::perms::none);
+  const auto result = RunTapeshelf({"find", "doom.exe", Path("shelf")});
+  std::filesystem::permissions(Path("shelf/LOCKED"), std::filesystem::perms::owner_all);
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_EQ(Lines(result.Out).size(), 1u);
+  EXPECT_EQ(result.Err.rfind("tapeshelf: " + Path("shelf/LOCKED") + ": cannot read folder: ", 0), 0u) << result.Err;
+}
+
 TEST_F(Shelf, ShelfOrderIsArgumentsThenBytesOfPaths) {
   fixture::WriteTdr(Path("shelf/a.tdr"), TapeB());
   fixture::WriteTdr(Path("other/Z.TDR"), TapeB());
@@ -273,6 +287,24 @@ TEST_F(Shelf, LsShowsOneFolderOrAllBelowIt) {
   EXPECT_EQ(missing.Out, "");
   EXPECT_EQ(missing.Err, "tapeshelf: " + tape01 + ": no folder or file 'MUSIC' on tape TAPE01\n");
   EXPECT_EQ(RunTapeshelf({"ls", tape01, "README.TXT/X"}).ExitCode, 2);
+
+  // What is no file is refused before anything is read: a pipe is never waited on.
+  ASSERT_EQ(mkfifo(Path("shelf/PIPE.TDR").c_str(), 0600), 0);
+  const struct {
+    std::vector<std::string> Args;
+    std::string Err;
+  } refused[] = {
+      {{"ls", Path("shelf/PIPE.TDR")}, "tapeshelf: " + Path("shelf/PIPE.TDR") + ": not a regular file\n"},
+      {{"ls", Path("shelf")}, "tapeshelf: " + Path("shelf") + ": is a folder, not a catalogue\n"},
+      {{"export", Path("shelf/PIPE.TDR")}, "tapeshelf: " + Path("shelf/PIPE.TDR") + ": neither a file nor a folder\n"},
+  };
+  for (const auto& c : refused) {
+    const auto result = RunTapeshelf(c.Args);
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_EQ(result.Err, c.Err);
+  }
+  EXPECT_NE(RunTapeshelf({"export", Path("shelf")}).Err.find(Path("shelf/PIPE.TDR") + ": not a regular file"),
+            std::string::npos);
 }
 
 TEST_F(Shelf, StatsPerTapeAndTotal) {
