@@ -40,6 +40,9 @@ WebServer::WebServer(Answerer answer, ErrorAnswerer error) : server_(std::make_u
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     socket_ = sock;
   });
+  // Headers and body go out in separate writes; without this the second waits for the
+  // client's delayed acknowledgement of the first (some 40 ms) on every kept-alive connection.
+  server_->set_tcp_nodelay(true);
   server_->set_read_timeout(10);
   server_->set_write_timeout(10);
   server_->set_keep_alive_max_count(1000);
