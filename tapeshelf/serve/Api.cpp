@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "tapeshelf/engine/Output.h"
-#include "tapeshelf/serve/Addresses.h"
 #include "tapeshelf/serve/Pages.h"
 #include "tapeshelf/serve/Search.h"
 
@@ -78,7 +77,7 @@ Response ApiTapes(const Shelf& shelf, const Query& query) {
     writer.Append(line, slot.Served->Summary);
     Json j = FromLine(line);
     j["id"] = slot.Id;
-    j["url"] = FolderAddress(slot.Id, "");
+    j["url"] = slot.FolderUrl(kTapeRoot);
     tapes.push_back(std::move(j));
   }
   std::string totalLine;

@@ -1,8 +1,8 @@
 #include "tapeshelf/serve/Site.h"
 
+#include <exception>
 #include <new>
 
-#include "tapeshelf/serve/Addresses.h"
 #include "tapeshelf/serve/Api.h"
 #include "tapeshelf/serve/Layout.h"
 #include "tapeshelf/serve/Pages.h"
@@ -44,6 +44,10 @@ Response Site::Answer(std::string_view method, std::string_view target) const {
   } catch (const std::bad_alloc&) {
     return IsApi(rawPath) ? ApiError(503, "not enough memory for this request")
                           : ErrorPage(503, "Not enough memory for this request.");
+  } catch (const std::exception& e) {
+    // A fault of the server's own, not of the request: said as plainly as the others.
+    return IsApi(rawPath) ? ApiError(500, std::string("internal error: ") + e.what())
+                          : ErrorPage(500, std::string("Internal error: ") + e.what());
   }
 }
 
@@ -65,7 +69,7 @@ Response Site::Route(const std::string& path, const Query& query) const {
     return Response{200, "text/css; charset=utf-8", std::string(StyleSheet()), {}};
   }
   const std::shared_ptr<const Shelf> shelf = shelf_();
-  if (path == "/" || path == "/index.html") return ShelfPage(*shelf, query);
+  if (path == "/") return ShelfPage(*shelf, query);
   if (path == "/find") return FindPage(*shelf, query);
   if (path == "/api/tapes") return ApiTapes(*shelf, query);
   if (path == "/api/ls") return ApiLs(*shelf, query);
@@ -80,7 +84,7 @@ Response Site::Route(const std::string& path, const Query& query) const {
   const std::string id = rest.substr(0, slash);
   const ShelfTape* slot = shelf->FindTape(id);
   if (!slot) throw RequestError(404, "There is no tape \u201C" + id + "\u201D on the shelf.");
-  if (slash == std::string::npos) return Redirect(FolderAddress(slot->Id, ""));
+  if (slash == std::string::npos) return Redirect(slot->FolderUrl(kTapeRoot));
   std::string folderPath = rest.substr(slash + 1);
   // An empty component ("//") names no folder.
   if (!folderPath.empty() && (folderPath.front() == '/' || folderPath.find("//") != std::string::npos))

@@ -1,5 +1,7 @@
 #include "tapeshelf/serve/WebText.h"
 
+#include "tapeshelf/engine/Unicode.h"
+
 #include <cstdio>
 
 namespace tapeshelf::serve {
@@ -80,45 +82,8 @@ std::optional<std::string> DecodeComponent(std::string_view text, bool plusIsSpa
       out += c;
     }
   }
-  if (out.find('\0') != std::string::npos || !IsValidUtf8(out)) return std::nullopt;
+  if (out.find('\0') != std::string::npos || !tapeshelf::IsValidUtf8(out)) return std::nullopt;
   return out;
-}
-
-bool IsValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    std::uint32_t code;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-      code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      code = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > n) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-        (code >= 0xD800 && code <= 0xDFFF))
-      return false;
-    i += length;
-  }
-  return true;
 }
 
 std::string GroupDigits(std::uint64_t value) {

@@ -25,9 +25,6 @@ std::string EncodePath(std::string_view path);
 // not valid UTF-8 or when it holds a NUL.
 std::optional<std::string> DecodeComponent(std::string_view text, bool plusIsSpace);
 
-// True when the bytes are valid UTF-8 (no overlong forms, no surrogates).
-bool IsValidUtf8(std::string_view text);
-
 // Digits grouped in threes with a thin space: 1234567 -> "1 234 567" (U+202F between groups).
 std::string GroupDigits(std::uint64_t value);
 // A byte count for people: "912 B", "1.4 KiB", "23.0 MiB", "1.2 GiB".
