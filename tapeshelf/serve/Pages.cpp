@@ -90,7 +90,7 @@ constexpr Column kColumns[] = {
     {"format", "Format", false, true, false},      {"entries", "Entries", true, false, true},
     {"files", "Files", true, true, true},          {"folders", "Folders", true, true, true},
     {"bytes", "Bytes", true, false, true},         {"oldest", "Oldest", false, true, false},
-    {"newest", "Newest", false, false, true},      {"free", "Recorded / free", false, false, true},
+    {"newest", "Newest", false, true, true},      {"free", "Recorded / free", false, false, true},
 };
 
 // -1, 0, 1 for the column; tapes without a value (no dates, no tape figures) are not compared
@@ -131,7 +131,7 @@ std::string FigureCells(const TapeStats& s, const std::optional<TdrTapeFigures>&
   return "<td class=\"entries num\">" + Count(s.Entries) + "</td><td class=\"files num wide\">" + Count(s.Files) +
          "</td><td class=\"folders num wide\">" + Count(s.Folders) + "</td><td class=\"bytes num\">" + Bytes(s.Bytes) +
          "</td><td class=\"oldest date wide\">" + Day(s.OldestKey.has_value(), s.Oldest) +
-         "</td><td class=\"newest date\">" + Day(s.NewestKey.has_value(), s.Newest) + "</td><td class=\"free\">" +
+         "</td><td class=\"newest date wide\">" + Day(s.NewestKey.has_value(), s.Newest) + "</td><td class=\"free\">" +
          TapeSpace(figures) + "</td>";
 }
 
