@@ -65,13 +65,19 @@ class AvtImage {
 
   AvtEntry ReadEntry(std::uint32_t offset);
   // The text chained at `offset`, joined up to 255 bytes with CR LF pairs removed; empty for 0.
-  // A chain that comes back to a block already read ends there.
+  // Every block of the chain is read, also past the 255 bytes; a chain that comes back to a
+  // block already read ends there.
   std::string ReadText(std::uint32_t offset);
   // The entry's name as stored: inline (up to 16 or 12 bytes, ending at the first zero byte)
   // or chained, by its text kind.
   std::string EntryName(const AvtEntry& e);
   // The entry's description as stored; empty when it has none.
   std::string EntryDescription(const AvtEntry& e);
+  // The same three appended to `out`, for readers of many entries that keep their texts in one
+  // buffer. The reads are the same: an image fails in the same place either way.
+  void AppendText(std::uint32_t offset, std::string& out);
+  void AppendEntryName(const AvtEntry& e, std::string& out);
+  void AppendEntryDescription(const AvtEntry& e, std::string& out);
   // Sum of the sizes of all files in the tree at `offset` and in all trees below it; 0 for
   // offset 0. Each folder's size is computed once per image; once the image has failed, every
   // non-zero offset gives 0 (as re-reading it would).

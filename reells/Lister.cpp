@@ -4,9 +4,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "avt/AvtReader.h"
-#include "avt/Console.h"
-#include "avt/Text.h"
+#include "console/Output.h"
+#include "text/CodePages.h"
+#include "text/Columns.h"
+#include "text/ListingOrder.h"
+#include "text/Numbers.h"
+#include "text/Texts.h"
 
 namespace reells {
 
@@ -16,7 +19,7 @@ namespace {
 // folder of a million entries costs little more than its entries.
 struct DirItem {
   std::uint64_t Size;    // a file's size, or the size of a folder's whole subtree
-  std::uint64_t SortKey;  // the first 8 bytes of the upper-cased name, first byte highest
+  std::uint64_t SortKey;  // text::NamePrefix of the name
   std::uint32_t TextAt;  // name, then description, in DirItemList::Texts
   std::uint32_t Time;
   std::uint32_t Child;   // not 0: listed as a folder
@@ -29,17 +32,17 @@ class DirItemList {
  public:
   // The entries of the tree at `offset`, read in walk order: name, description, then the
   // size of a folder's subtree.
-  void Collect(std::uint32_t offset) {
-    avt::WalkTree(offset, [this](const avt::AvtEntry& e) {
-      const std::string name = avt::EntryName(e);
-      const std::string description = avt::EntryDescription(e);
+  void Collect(avt::AvtImage& image, std::uint32_t offset) {
+    image.WalkTree(offset, [&](const avt::AvtEntry& e) {
+      const std::string name = text::WinToDos(image.EntryName(e));
+      const std::string description = text::WinToDos(image.EntryDescription(e));
       DirItem item{};
-      item.Size = e.IsDir() ? avt::DirSize(e.Child()) : e.Size();
+      item.Size = e.IsDir() ? image.DirSize(e.Child()) : e.Size();
       item.TextAt = std::uint32_t(texts_.size());
       item.Time = e.Time;
       item.Child = e.Child();
       item.WalkIndex = std::uint32_t(items_.size());
-      item.SortKey = SortKeyOf(name);
+      item.SortKey = text::NamePrefix(name);
       item.NameLength = std::uint8_t(name.size());
       item.DescriptionLength = std::uint8_t(description.size());
       texts_ += name;
@@ -48,16 +51,11 @@ class DirItemList {
     });
   }
 
-  // Folders first, then by upper-cased name byte by byte (a prefix first); equal keys in the
-  // reverse of their walk order.
+  // The console programs' listing order; a folder is an item with entries (Child not 0).
   void Sort() {
-    std::sort(items_.begin(), items_.end(), [this](const DirItem& a, const DirItem& b) {
-      const bool aDir = a.Child != 0, bDir = b.Child != 0;
-      if (aDir != bDir) return aDir;
-      const int order = CompareNames(a, b);
-      if (order != 0) return order < 0;
-      return a.WalkIndex > b.WalkIndex;
-    });
+    text::SortForListing(
+        items_, [this](const DirItem& item) { return text::ListingKey{item.Child != 0, Name(item), item.SortKey}; },
+        [](const DirItem& item) { return item.WalkIndex; });
   }
 
   const std::vector<DirItem>& Items() const { return items_; }
@@ -67,35 +65,14 @@ class DirItemList {
   }
 
  private:
-  // Names hold no zero bytes, so the zeros that fill a short name's key sort it before
-  // longer names that it begins.
-  static std::uint64_t SortKeyOf(const std::string& name) {
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-      key = key << 8 | (i < name.size() ? avt::UpperCaseByte(static_cast<unsigned char>(name[i])) : 0);
-    return key;
-  }
-
-  int CompareNames(const DirItem& a, const DirItem& b) const {
-    if (a.SortKey != b.SortKey) return a.SortKey < b.SortKey ? -1 : 1;
-    const auto* x = reinterpret_cast<const unsigned char*>(texts_.data() + a.TextAt);
-    const auto* y = reinterpret_cast<const unsigned char*>(texts_.data() + b.TextAt);
-    const std::size_t common = std::min(a.NameLength, b.NameLength);
-    for (std::size_t i = 8; i < common; ++i) {
-      const unsigned char ux = avt::UpperCaseByte(x[i]), uy = avt::UpperCaseByte(y[i]);
-      if (ux != uy) return ux < uy ? -1 : 1;
-    }
-    return int(a.NameLength) - int(b.NameLength);
-  }
-
   std::string texts_;
   std::vector<DirItem> items_;
 };
 
 void WriteItemLine(const DirItemList& list, const DirItem& item) {
-  const std::string size = avt::ThousandSep(avt::IntToStr(std::int64_t(item.Size)));
+  const std::string size = text::ThousandSep(text::IntToStr(std::int64_t(item.Size)));
   const auto time = avt::DecodeDosTime(item.Time);
-  avt::Write(avt::FitRight(std::string(list.Name(item)), 20));
+  console::Write(text::FitLeftAligned(std::string(list.Name(item)), 20));
   std::string sizeText;
   if (item.Child != 0) {
     sizeText = "<";
@@ -105,16 +82,16 @@ void WriteItemLine(const DirItemList& list, const DirItem& item) {
     sizeText = size;
     sizeText += " ";
   }
-  avt::Write(avt::FitLeft(sizeText, 15));
-  avt::Write(" ");
-  avt::Write(avt::DateStr(time.Year, time.Month, time.Day));
-  avt::Write(" ");
-  avt::Write(avt::TimeStr(time.Hour, time.Minute));
+  console::Write(text::FitRightAligned(sizeText, 15));
+  console::Write(" ");
+  console::Write(text::DateStr(time.Year, time.Month, time.Day));
+  console::Write(" ");
+  console::Write(text::TimeStr(time.Hour, time.Minute));
   if (!list.Description(item).empty()) {
-    avt::Write("  ");
-    avt::Write(list.Description(item));
+    console::Write("  ");
+    console::Write(list.Description(item));
   }
-  avt::WriteLine();
+  console::WriteLine();
 }
 
 struct Subfolder {
@@ -123,11 +100,11 @@ struct Subfolder {
 };
 
 // Lists one folder; returns its subfolders (in list order) when the listing is recursive.
-std::vector<Subfolder> ListOneDir(const std::string& path, std::uint32_t offset, const ListOptions& options,
-                                  std::uint64_t& itemsListed) {
-  avt::WriteLine(path.empty() ? "[Root]" : path);
+std::vector<Subfolder> ListOneDir(avt::AvtImage& image, const std::string& path, std::uint32_t offset,
+                                  const ListOptions& options, std::uint64_t& itemsListed) {
+  console::WriteLine(path.empty() ? "[Root]" : path);
   DirItemList list;
-  list.Collect(offset);
+  list.Collect(image, offset);
   list.Sort();
   itemsListed += list.Items().size();
 
@@ -137,42 +114,42 @@ std::vector<Subfolder> ListOneDir(const std::string& path, std::uint32_t offset,
       WriteItemLine(list, item);
       if (!options.Recursive) total += item.Size;
     }
-    avt::WriteLine();
+    console::WriteLine();
   }
   std::vector<Subfolder> subfolders;
   if (options.Recursive) {
     for (const DirItem& item : list.Items())
-      if (item.Child != 0) subfolders.push_back({avt::CutText(path + "\\" + std::string(list.Name(item))), item.Child});
+      if (item.Child != 0) subfolders.push_back({text::CutText(path + "\\" + std::string(list.Name(item))), item.Child});
   } else {
-    avt::Write(avt::FitRight("Total :", 20));
+    console::Write(text::FitLeftAligned("Total :", 20));
     std::string totalText = "<";
-    totalText += avt::ThousandSep(avt::BigIntToStr(std::int64_t(total), 0));
+    totalText += text::ThousandSep(text::BigIntToStr(std::int64_t(total), 0));
     totalText += ">";
-    avt::WriteLine(avt::FitLeft(totalText, 15));
+    console::WriteLine(text::FitRightAligned(totalText, 15));
   }
   return subfolders;
 }
 
 }  // namespace
 
-void ShowAvtInfo() {
-  const avt::AvtHeader& header = avt::Header();
-  const avt::AvtTapeRecord& tape = avt::TapeRecord();
-  avt::WriteLine("AVT file info");
-  avt::WriteLine("AVT version  : " + avt::IntToStr(header.Version));
-  avt::WriteLine("AVT checksum : " + avt::IntToStr(header.Checksum));
-  if (tape.Next != 0) avt::WriteLine("Warning! NEXT field is not zero");
-  avt::WriteLine("Tape format  : " + avt::IntToStr(tape.Format));
-  avt::WriteLine("Tape length  : " + avt::IntToStr(tape.Length));
+void ShowAvtInfo(const avt::AvtImage& image) {
+  const avt::AvtHeader& header = image.Header();
+  const avt::AvtTapeRecord& tape = image.TapeRecord();
+  console::WriteLine("AVT file info");
+  console::WriteLine("AVT version  : " + text::IntToStr(header.Version));
+  console::WriteLine("AVT checksum : " + text::IntToStr(header.Checksum));
+  if (tape.Next != 0) console::WriteLine("Warning! NEXT field is not zero");
+  console::WriteLine("Tape format  : " + text::IntToStr(tape.Format));
+  console::WriteLine("Tape length  : " + text::IntToStr(tape.Length));
   if (tape.HasName())
-    avt::WriteLine("Tape name    : " + tape.TapeName());
+    console::WriteLine("Tape name    : " + tape.TapeName());
   else
-    avt::WriteLine("Tape ID      : " + avt::HexStr(tape.TapeId(), 8));
-  avt::WriteLine("Used sectors : " + avt::ThousandSep(avt::IntToStr(header.UsedSectors)));
-  avt::WriteLine();
+    console::WriteLine("Tape ID      : " + text::HexStr(tape.TapeId(), 8));
+  console::WriteLine("Used sectors : " + text::ThousandSep(text::IntToStr(header.UsedSectors)));
+  console::WriteLine();
 }
 
-void ListDir(const std::string& path, std::uint32_t offset, const ListOptions& options) {
+void ListDir(avt::AvtImage& image, const std::string& path, std::uint32_t offset, const ListOptions& options) {
   // Depth-first without recursion: one entry per folder on the current path, holding the
   // subfolders still to list. A subfolder whose tree is one of the trees on the path (a link
   // back in a damaged file) is not listed again.
@@ -183,11 +160,11 @@ void ListDir(const std::string& path, std::uint32_t offset, const ListOptions& o
   };
   // In a file where no entry is reached twice, a whole listing holds no more items than the file
   // holds entries side by side; past that the listing is going round shared links and ends.
-  const std::uint64_t itemLimit = avt::ImageSize() / avt::kAvtEntrySize + 1;
+  const std::uint64_t itemLimit = image.Size() / avt::kAvtEntrySize + 1;
   std::uint64_t itemsListed = 0;
   std::unordered_set<std::uint32_t> onPath{offset};
   std::vector<Level> levels;
-  levels.push_back({offset, ListOneDir(path, offset, options, itemsListed)});
+  levels.push_back({offset, ListOneDir(image, path, offset, options, itemsListed)});
   while (!levels.empty()) {
     Level& level = levels.back();
     if (level.Next == level.Subfolders.size() || itemsListed > itemLimit) {
@@ -197,7 +174,7 @@ void ListDir(const std::string& path, std::uint32_t offset, const ListOptions& o
     }
     const Subfolder next = std::move(level.Subfolders[level.Next++]);
     if (!onPath.insert(next.Offset).second) continue;
-    levels.push_back({next.Offset, ListOneDir(next.Path, next.Offset, options, itemsListed)});
+    levels.push_back({next.Offset, ListOneDir(image, next.Path, next.Offset, options, itemsListed)});
   }
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "avt/AvtImage.h"
+
 namespace reells {
 
 struct ListOptions {
@@ -12,11 +14,11 @@ struct ListOptions {
   bool Tree = false;       // accepted, changes nothing
 };
 
-// The information lines of the loaded file's header and tape record, and an empty line.
-void ShowAvtInfo();
+// The information lines of the catalogue's header and tape record, and an empty line.
+void ShowAvtInfo(const avt::AvtImage& image);
 
 // Lists the folder whose tree starts at `offset` under the heading `path` ("[Root]" when
 // empty) and, when recursive, its subfolders depth-first.
-void ListDir(const std::string& path, std::uint32_t offset, const ListOptions& options);
+void ListDir(avt::AvtImage& image, const std::string& path, std::uint32_t offset, const ListOptions& options);
 
 }  // namespace reells

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "avt/Text.h"
-#include "tapcat/TextOps.h"
+#include "text/CodePages.h"
+#include "text/Columns.h"
+#include "text/Numbers.h"
+#include "text/Texts.h"
 
 namespace tapcat {
 
@@ -17,10 +19,10 @@ constexpr char kSpaceStandIn = '\xFF';   // keeps the comment's own spaces throu
 
 std::string YesNo(bool value) { return value ? "TRUE" : "FALSE"; }
 
-bool YesValue(const std::string& line) { return avt::UpperCase(AlnumWordAt(2, line)) == "YES"; }
+bool YesValue(const std::string& line) { return text::UpperCase(text::AlnumWordAt(2, line)) == "YES"; }
 
 std::uint8_t ByteValue(const std::string& line) {
-  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(StrToInt(AlnumWordAt(2, line))) & 0xFFu);
+  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(text::StrToInt(text::AlnumWordAt(2, line))) & 0xFFu);
 }
 
 std::string DropFirst(const std::string& s, std::size_t count) {
@@ -31,34 +33,56 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+bool IsSeparatorOfDirectory(char c) { return c == '\\' || c == '/' || c == ':'; }
+
 }  // namespace
+
+PathParts SplitPath(const std::string& name) {
+  std::size_t directoryEnd = 0;  // length of the directory part
+  for (std::size_t i = name.size(); i > 0; --i) {
+    if (IsSeparatorOfDirectory(name[i - 1])) {
+      directoryEnd = i;
+      break;
+    }
+  }
+  PathParts parts;
+  parts.Directory = name.substr(0, directoryEnd);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot >= directoryEnd) {
+    parts.BaseName = name.substr(directoryEnd, dot - directoryEnd);
+    parts.Extension = name.substr(dot);
+  } else {
+    parts.BaseName = name.substr(directoryEnd);
+  }
+  return parts;
+}
 
 Settings DeriveNames(const std::string& argument) {
   Settings settings;
-  settings.IniName = avt::CutText(argument);
+  settings.IniName = text::CutText(argument);
   const PathParts parts = SplitPath(settings.IniName);
   const std::string stem = parts.Directory + parts.BaseName;
-  settings.FileName = avt::CutText(stem + ".Avt");
-  settings.Title = avt::CutText(stem + ".Tit");
-  settings.OutFile = avt::CutText(stem + ".Txt");
-  settings.NewFile = avt::CutText(stem + ".New");
-  if (parts.Extension.empty()) settings.IniName = avt::CutText(stem + ".Ini");
+  settings.FileName = text::CutText(stem + ".Avt");
+  settings.Title = text::CutText(stem + ".Tit");
+  settings.OutFile = text::CutText(stem + ".Txt");
+  settings.NewFile = text::CutText(stem + ".New");
+  if (parts.Extension.empty()) settings.IniName = text::CutText(stem + ".Ini");
   return settings;
 }
 
 void ApplyConfigurationLine(Settings& settings, const std::string& rawLine) {
-  const std::string line = Trim(rawLine);
+  const std::string line = text::Trim(rawLine);
   if (line.empty() || line[0] == ';' || line[0] == '#') return;
-  const std::string key = avt::UpperCase(WordAt(1, line));
+  const std::string key = text::UpperCase(text::WordAt(1, line));
 
   if (key == "FILENAME") {
-    settings.FileName = WordAt(2, line);
+    settings.FileName = text::WordAt(2, line);
   } else if (key == "OUTFILE") {
-    settings.OutFile = WordAt(2, line);
+    settings.OutFile = text::WordAt(2, line);
   } else if (key == "NEWFILE") {
-    settings.NewFile = WordAt(2, line);
+    settings.NewFile = text::WordAt(2, line);
   } else if (key == "TITLE") {
-    settings.Title = WordAt(2, line);
+    settings.Title = text::WordAt(2, line);
   } else if (key == "SHOWDOTS") {
     settings.ShowDots = YesValue(line);
   } else if (key == "INCLUDEDIRS") {
@@ -74,13 +98,13 @@ void ApplyConfigurationLine(Settings& settings, const std::string& rawLine) {
   } else if (key == "MAXNAMELEN") {
     settings.MaxNameLen = ByteValue(line);
   } else if (key == "COMMENT") {
-    settings.Comment = RemoveChar(Trim(DropFirst(line, 8)), '"');
+    settings.Comment = text::RemoveChar(text::Trim(DropFirst(line, 8)), '"');
   } else if (key == "AREA") {
-    std::string rest = Trim(DropFirst(line, 4));
+    std::string rest = text::Trim(DropFirst(line, 4));
     Area area;
-    area.Path = CutToken(rest, ';');
-    area.Description = CutToken(rest, ';');
-    area.IncludeDirs = rest.empty() ? settings.IncludeDirs : StrToInt(rest) == 1;
+    area.Path = text::CutToken(rest, ';');
+    area.Description = text::CutToken(rest, ';');
+    area.IncludeDirs = rest.empty() ? settings.IncludeDirs : text::StrToInt(rest) == 1;
     settings.Areas.push_back(std::move(area));
   }
 }
@@ -120,11 +144,11 @@ void ConfigurationParser::Finish() {
 }
 
 std::string BuildCommentField(const std::string& comment) {
-  std::string field = ReplaceChar(comment, ' ', kSpaceStandIn);
+  std::string field = text::ReplaceChar(comment, ' ', kSpaceStandIn);
   if (field.size() > 11) field.resize(11);
-  field = Center(field, 11);
-  field = ReplaceChar(field, ' ', kLineChar);
-  return ReplaceChar(field, kSpaceStandIn, ' ');
+  field = text::Center(field, 11);
+  field = text::ReplaceChar(field, ' ', kLineChar);
+  return text::ReplaceChar(field, kSpaceStandIn, ' ');
 }
 
 bool ReadConfiguration(Settings& settings, const std::string& openName) {
@@ -152,13 +176,13 @@ std::vector<std::string> ConfigurationReport(const Settings& s) {
       "   Comment            : " + s.Comment,
       "   Show dots          : " + YesNo(s.ShowDots),
       "   Include dirs       : " + YesNo(s.IncludeDirs),
-      "   New files age      : " + avt::IntToStr(s.NewDays) + " days",
+      "   New files age      : " + text::IntToStr(s.NewDays) + " days",
       "   Preserve case      : " + YesNo(s.PreserveCase),
       "   Statistics         : " + YesNo(s.Statistics),
-      "   Areas to proceed   : " + avt::IntToStr(static_cast<std::int64_t>(s.Areas.size())),
+      "   Areas to proceed   : " + text::IntToStr(static_cast<std::int64_t>(s.Areas.size())),
       "",
   };
-  for (std::string& line : lines) line = avt::CutText(std::move(line));
+  for (std::string& line : lines) line = text::CutText(std::move(line));
   return lines;
 }
 

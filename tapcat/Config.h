@@ -35,6 +35,16 @@ struct Settings {
   std::vector<Area> Areas;
 };
 
+struct PathParts {
+  std::string Directory;  // up to and including the last "\\", "/" or ":"
+  std::string BaseName;   // between the directory and the extension
+  std::string Extension;  // from the last "." after the directory, dot included; may be empty
+};
+
+// Splits a file name. "\\", "/" and ":" all end the directory part, so that names written
+// for either system split the same way.
+PathParts SplitPath(const std::string& name);
+
 // Settings with IniName and the default file names derived from the command-line
 // argument: directory + base name + ".Avt", ".Txt", ".New", ".Tit"; ".Ini" is added to
 // the argument when it has no extension.

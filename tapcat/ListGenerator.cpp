@@ -7,14 +7,16 @@
 #include <optional>
 #include <system_error>
 
-#include "avt/AvtReader.h"
-#include "avt/Console.h"
-#include "avt/Files.h"
-#include "avt/Text.h"
+#include "console/Files.h"
+#include "console/Output.h"
 #include "tapcat/Clock.h"
 #include "tapcat/ListFile.h"
 #include "tapcat/RunFailure.h"
-#include "tapcat/TextOps.h"
+#include "text/CodePages.h"
+#include "text/Columns.h"
+#include "text/ListingOrder.h"
+#include "text/Numbers.h"
+#include "text/Texts.h"
 
 namespace tapcat {
 
@@ -27,8 +29,8 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-RunFailure WriteFailure(const Settings& s) { return {"Error writing file " + s.OutFile, kExitFileError}; }
-RunFailure ReadFailure(const Settings& s) { return {"Error reading file " + s.Title, kExitFileError}; }
+RunFailure WriteFailure(const Settings& s) { return {text::CutText("Error writing file " + s.OutFile), kExitFileError}; }
+RunFailure ReadFailure(const Settings& s) { return {text::CutText("Error reading file " + s.Title), kExitFileError}; }
 
 bool SomethingExists(const std::string& name) {
   std::error_code error;
@@ -74,8 +76,8 @@ void CopyTitle(const Settings& s, const std::string& titleOpenName, ListFile& li
 void StartList(const Settings& s, ListFile& list) {
   DeleteOldList(s.OutFile);
   if (!s.Title.empty()) {
-    const std::string titleOpenName = avt::ResolveFileCase(s.Title);
-    if (avt::FileExists(titleOpenName)) {
+    const std::string titleOpenName = console::ResolveFileCase(s.Title);
+    if (console::FileExists(titleOpenName)) {
       CopyTitle(s, titleOpenName, list);
       return;
     }
@@ -100,18 +102,18 @@ struct AreaContents {
   std::size_t LongestName = 0;
 };
 
-AreaContents CollectEntries(const avt::AvtEntry& folder, const Area& area, const Settings& s,
-                            const DateTime& start) {
+AreaContents CollectEntries(avt::AvtImage& catalogue, const avt::AvtEntry& folder, const Area& area,
+                            const Settings& s, const DateTime& start) {
   AreaContents contents;
-  avt::WalkTree(folder.Child(), [&](const avt::AvtEntry& e) {
+  catalogue.WalkTree(folder.Child(), [&](const avt::AvtEntry& e) {
     if (e.IsDir() && !area.IncludeDirs) return;
     ListItem item;
-    item.Name = avt::EntryName(e);
-    item.Description = avt::EntryDescription(e);
+    item.Name = text::WinToDos(catalogue.EntryName(e));
+    item.Description = text::WinToDos(catalogue.EntryDescription(e));
     item.Time = e.Time;
     item.IsDir = e.IsDir();
     if (item.IsDir) {
-      item.Size = avt::DirSize(e.Child());
+      item.Size = catalogue.DirSize(e.Child());
       ++contents.Dirs;
     } else {
       item.Size = e.Size();
@@ -129,7 +131,7 @@ AreaContents CollectEntries(const avt::AvtEntry& folder, const Area& area, const
 
 class Generator {
  public:
-  explicit Generator(const Settings& s) : s_(s) {}
+  Generator(const Settings& s, avt::AvtImage catalogue) : s_(s), catalogue_(std::move(catalogue)) {}
 
   void Run() {
     const DateTime start = ReadClock();
@@ -151,7 +153,7 @@ class Generator {
     PrintAndKeep(table::TotalsRow(totals_.Areas, totals_.Files, totals_.Dirs,
                                   KText(totals_.Bytes, s_.ShowDots)));
     Keep(table::Bottom());
-    avt::WriteLine();
+    console::WriteLine();
 
     for (const std::string& line : TotalBox(totals_.Areas, totals_.Files, totals_.Dirs,
                                             KText(totals_.Bytes, s_.ShowDots)))
@@ -159,7 +161,7 @@ class Generator {
     if (s_.Statistics) {
       list_.WriteLine();
       list_.WriteLine();
-      list_.WriteLine(TrimRight(Center("S T A T I S T I C S", 80)));
+      list_.WriteLine(text::TrimRight(text::Center("S T A T I S T I C S", 80)));
       list_.WriteLine();
       for (const std::string& line : statLines_) list_.WriteLine(line);
       statLines_.clear();
@@ -167,11 +169,11 @@ class Generator {
     list_.WriteLine();
     list_.WriteLine(std::string("This list created by TAPCAT v") + kVersionText);
     if (!list_.Close()) throw WriteFailure(s_);
-    avt::CloseAvt();
+    catalogue_.reset();
 
     const Duration work = WorkTime(start, ReadClock());
-    avt::WriteLine("Work time : " + avt::ZeroPad(work.Hours, 2) + ":" + avt::ZeroPad(work.Minutes, 2) +
-                   ":" + avt::ZeroPad(work.Seconds, 2));
+    console::WriteLine("Work time : " + text::ZeroPad(work.Hours, 2) + ":" + text::ZeroPad(work.Minutes, 2) +
+                   ":" + text::ZeroPad(work.Seconds, 2));
   }
 
  private:
@@ -179,26 +181,26 @@ class Generator {
     if (s_.Statistics) statLines_.push_back(line);
   }
   void PrintAndKeep(const std::string& line) {
-    avt::WriteLine(line);
+    console::WriteLine(line);
     Keep(line);
   }
 
   void ProcessArea(const Area& area, const DateTime& start) {
-    const std::optional<avt::AvtEntry> folder = avt::FindDir(area.Path);
+    const std::optional<avt::AvtEntry> folder = catalogue_->FindDir(area.Path);
     if (!folder) {
-      avt::WriteLine(table::NotFoundRow(area.Path));
+      console::WriteLine(table::NotFoundRow(area.Path));
       return;
     }
     const std::int64_t number = ++totals_.Areas;
     const std::string description =
-        area.Description.empty() ? avt::EntryDescription(*folder) : area.Description;
+        area.Description.empty() ? text::WinToDos(catalogue_->EntryDescription(*folder)) : area.Description;
 
     const std::string rowStart = table::RowStart(number, area.Path, description);
-    avt::Write(rowStart);
+    console::Write(rowStart);
     for (const std::string& line : AreaBoxHead(number, description, area.Path, s_.CommentField))
       list_.WriteLine(line);
 
-    const AreaContents contents = CollectEntries(*folder, area, s_, start);
+    const AreaContents contents = CollectEntries(*catalogue_, *folder, area, s_, start);
     totals_.Files += contents.Files;
     totals_.Dirs += contents.Dirs;
     totals_.Bytes += contents.Bytes;
@@ -208,7 +210,7 @@ class Generator {
         table::RowEnd(contents.Files,
                       area.IncludeDirs ? std::optional<std::int64_t>(contents.Dirs) : std::nullopt,
                       kbytes);
-    avt::WriteLine(rowEnd);
+    console::WriteLine(rowEnd);
     Keep(rowStart + rowEnd);
 
     for (const std::string& line : AreaBoxFoot(kbytes, contents.Files, contents.Dirs))
@@ -224,6 +226,7 @@ class Generator {
   }
 
   const Settings& s_;
+  std::optional<avt::AvtImage> catalogue_;  // released before the work time is taken
   ListFile list_;
   Totals totals_;
   std::vector<std::string> statLines_;
@@ -232,21 +235,19 @@ class Generator {
 }  // namespace
 
 std::vector<std::size_t> SortedOrder(const std::vector<ListItem>& items) {
-  std::vector<std::string> keys;
-  keys.reserve(items.size());
-  for (const ListItem& item : items) keys.push_back(avt::UpperCase(item.Name));
-  // Latest first, then a stable sort: equal items end up latest first.
+  std::vector<std::uint64_t> prefixes;
+  prefixes.reserve(items.size());
+  for (const ListItem& item : items) prefixes.push_back(text::NamePrefix(item.Name));
   std::vector<std::size_t> order(items.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (items[a].IsDir != items[b].IsDir) return items[a].IsDir;
-    return keys[a] < keys[b];
-  });
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  text::SortForListing(
+      order, [&](std::size_t i) { return text::ListingKey{items[i].IsDir, items[i].Name, prefixes[i]}; },
+      [](std::size_t i) { return i; });
   return order;
 }
 
-void GenerateList(const Settings& settings) {
-  Generator generator(settings);
+void GenerateList(const Settings& settings, avt::AvtImage catalogue) {
+  Generator generator(settings, std::move(catalogue));
   generator.Run();
 }
 

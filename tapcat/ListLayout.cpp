@@ -1,12 +1,16 @@
 #include "tapcat/ListLayout.h"
 
 #include "avt/AvtFormat.h"
-#include "avt/Text.h"
-#include "tapcat/TextOps.h"
+#include "text/CodePages.h"
+#include "text/Columns.h"
+#include "text/Numbers.h"
 
 namespace tapcat {
 
 using namespace frame;
+using text::PadLeftAligned;
+using text::PadRightAligned;
+using text::Repeat;
 
 namespace {
 
@@ -16,13 +20,13 @@ std::string Cat(std::initializer_list<std::string_view> pieces) {
   return result;
 }
 
-std::string Number(std::int64_t v) { return avt::IntToStr(v); }
+std::string Number(std::int64_t v) { return text::IntToStr(v); }
 
 }  // namespace
 
 std::string SizeText(std::uint64_t n, bool showDots) {
   const std::string digits = std::to_string(n);  // the whole unsigned range, never negative
-  return showDots ? avt::ThousandSep(digits) : digits;
+  return showDots ? text::ThousandSep(digits) : digits;
 }
 
 std::string KText(std::uint64_t bytes, bool showDots) { return SizeText(bytes / 1024, showDots); }
@@ -33,8 +37,8 @@ std::vector<std::string> AreaBoxHead(std::int64_t number, const std::string& des
       Repeat(kDark, 77),
       Cat({Repeat(kDark, 2), kTopLeft, Repeat(kLine, 13), kTopTee, " Desc ", Repeat(kLine, 30),
            kTopTee, " Dir ", Repeat(kLine, 14), kTopRight, Repeat(kDark, 3), Repeat(kShadow, 2)}),
-      Cat({Repeat(kDark, 2), kDoubleBar, "  Area # ", avt::ZeroPad(number, 2), "  ", kDoubleBar, " ",
-           avt::FitRight(description, 35), kDoubleBar, " ", avt::FitRight(path, 18), kDoubleBar,
+      Cat({Repeat(kDark, 2), kDoubleBar, "  Area # ", text::ZeroPad(number, 2), "  ", kDoubleBar, " ",
+           text::FitLeftAligned(description, 35), kDoubleBar, " ", text::FitLeftAligned(path, 18), kDoubleBar,
            kShadow, Repeat(kDark, 2), Repeat(kShadow, 2)}),
       Cat({Repeat(kDark, 2), kMiddleLeft, kLine, commentField, kLine, kBottomTee, Repeat(kLine, 36),
            kBottomTee, Repeat(kLine, 19), kMiddleRight, kShadow, Repeat(kDark, 2),
@@ -45,8 +49,8 @@ std::vector<std::string> AreaBoxHead(std::int64_t number, const std::string& des
 std::vector<std::string> AreaBoxFoot(const std::string& kbytes, std::int64_t files,
                                      std::int64_t dirs) {
   return {
-      Cat({Repeat(kDark, 2), kDoubleBar, Repeat(" ", 12), PadLeft(kbytes, 10), " Kbytes in ",
-           PadLeft(Number(files), 4), " files and ", PadLeft(Number(dirs), 2),
+      Cat({Repeat(kDark, 2), kDoubleBar, Repeat(" ", 12), PadRightAligned(kbytes, 10), " Kbytes in ",
+           PadRightAligned(Number(files), 4), " files and ", PadRightAligned(Number(dirs), 2),
            " dirs in this area  ", kDoubleBar, kShadow, Repeat(kDark, 2), Repeat(kShadow, 2)}),
       Cat({Repeat(kDark, 2), kBottomLeft, Repeat(kLine, 70), kBottomRight, kShadow, Repeat(kDark, 2),
            Repeat(kShadow, 2)}),
@@ -64,8 +68,8 @@ std::vector<std::string> TotalBox(std::int64_t areas, std::int64_t files, std::i
       Repeat(kDark, 77),
       Cat({Repeat(kDark, 2), kDoubleTopLeft, Repeat(kDoubleLine, 71), kDoubleTopRight,
            Repeat(kDark, 2), Repeat(kShadow, 2)}),
-      Cat({Repeat(kDark, 2), kDoubleBar, " Total : ", PadRight(counts, 35),
-           PadLeft("Size : " + kbytes, 19), " Kbytes ", kDoubleBar, Repeat(kDark, 2),
+      Cat({Repeat(kDark, 2), kDoubleBar, " Total : ", PadLeftAligned(counts, 35),
+           PadRightAligned("Size : " + kbytes, 19), " Kbytes ", kDoubleBar, Repeat(kDark, 2),
            Repeat(kShadow, 2)}),
       Cat({Repeat(kDark, 2), kDoubleBottomLeft, Repeat(kDoubleLine, 71), kDoubleBottomRight,
            Repeat(kDark, 2), Repeat(kShadow, 2)}),
@@ -80,12 +84,12 @@ std::string CreationLine(const DateTime& t) {
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const int month = t.Month >= 1 && t.Month <= 12 ? t.Month : 1;
   return std::string("This list created at ") + kWeekDays[WeekDay(t.Year, month, t.Day)] + ", " +
-         avt::IntToStr(t.Day) + " " + kMonths[month - 1] + " " + avt::IntToStr(t.Year) + ", " +
-         avt::ZeroPad(t.Hour, 2) + ":" + avt::ZeroPad(t.Minute, 2);
+         text::IntToStr(t.Day) + " " + kMonths[month - 1] + " " + text::IntToStr(t.Year) + ", " +
+         text::ZeroPad(t.Hour, 2) + ":" + text::ZeroPad(t.Minute, 2);
 }
 
 std::string NameColumn(const std::string& name, int maxNameLen, std::size_t unlimitedWidth) {
-  if (maxNameLen <= 0) return PadRight(name, static_cast<int>(unlimitedWidth));
+  if (maxNameLen <= 0) return PadLeftAligned(name, static_cast<int>(unlimitedWidth));
   const auto width = static_cast<std::size_t>(maxNameLen);
   if (name.size() > width) return name.substr(0, width - 1) + kCutMark;
   return name + std::string(width - name.size(), ' ');
@@ -93,7 +97,7 @@ std::string NameColumn(const std::string& name, int maxNameLen, std::size_t unli
 
 std::string DisplayName(const ListItem& item, bool preserveCase) {
   if (preserveCase) return item.Name;
-  return item.IsDir ? avt::UpperCase(item.Name) : LowerCase(item.Name);
+  return item.IsDir ? text::UpperCase(item.Name) : text::LowerCase(item.Name);
 }
 
 std::string EntryLine(const ListItem& item, const EntryLineFormat& format) {
@@ -103,10 +107,10 @@ std::string EntryLine(const ListItem& item, const EntryLineFormat& format) {
   std::string line = NameColumn(DisplayName(item, format.PreserveCase), format.MaxNameLen,
                                 format.UnlimitedWidth);
   line += ' ';
-  line += PadLeft(sizeField, format.ShowDots ? 15 : 13);
+  line += PadRightAligned(sizeField, format.ShowDots ? 15 : 13);
   line += ' ';
-  line += avt::ZeroPad(date.Day, 2) + "-" + avt::ZeroPad(date.Month, 2) + "-" +
-          avt::ZeroPad(date.Year % 100, 2);
+  line += text::ZeroPad(date.Day, 2) + "-" + text::ZeroPad(date.Month, 2) + "-" +
+          text::ZeroPad(date.Year % 100, 2);
   line += item.IsNew ? "* " : "  ";
   line += item.Description;
   return line;
@@ -131,25 +135,25 @@ std::string Head() {
 }
 
 std::string RowStart(std::int64_t number, const std::string& path, const std::string& description) {
-  return Cat({avt::ZeroPad(number, 2), " ", kBar, " ", avt::FitRight(path, 16), kBar, " ",
-              avt::FitRight(description, 30), kBar, " "});
+  return Cat({text::ZeroPad(number, 2), " ", kBar, " ", text::FitLeftAligned(path, 16), kBar, " ",
+              text::FitLeftAligned(description, 30), kBar, " "});
 }
 
 std::string RowEnd(std::int64_t files, std::optional<std::int64_t> dirs, const std::string& kbytes) {
-  return Cat({avt::ZeroPad(files, 5), " ", kBar, " ", dirs ? avt::ZeroPad(*dirs, 3) : "---", " ",
-              kBar, PadLeft(kbytes, 11)});
+  return Cat({text::ZeroPad(files, 5), " ", kBar, " ", dirs ? text::ZeroPad(*dirs, 3) : "---", " ",
+              kBar, PadRightAligned(kbytes, 11)});
 }
 
 std::string NotFoundRow(const std::string& path) {
-  return Cat({"   ", kBar, " ", avt::FitRight(path, 16), kBar, " <Not found>", Repeat(" ", 19), kBar,
+  return Cat({"   ", kBar, " ", text::FitLeftAligned(path, 16), kBar, " <Not found>", Repeat(" ", 19), kBar,
               Repeat(" ", 7), kBar, Repeat(" ", 5), kBar});
 }
 
 std::string TotalsRow(std::int64_t areas, std::int64_t files, std::int64_t dirs,
                       const std::string& kbytes) {
-  return Cat({avt::ZeroPad(areas, 2), " ", kBar, Repeat(" ", 17), kBar, Repeat(" ", 31), kBar, " ",
-              avt::ZeroPad(files, 5), " ", kBar, " ", avt::ZeroPad(dirs, 3), " ", kBar,
-              PadLeft(kbytes, 11)});
+  return Cat({text::ZeroPad(areas, 2), " ", kBar, Repeat(" ", 17), kBar, Repeat(" ", 31), kBar, " ",
+              text::ZeroPad(files, 5), " ", kBar, " ", text::ZeroPad(dirs, 3), " ", kBar,
+              PadRightAligned(kbytes, 11)});
 }
 
 }  // namespace table

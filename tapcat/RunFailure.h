@@ -10,13 +10,15 @@ enum ExitCode : int {
   kExitNormal = 0,
   kExitUsage = 1,
   kExitConfigurationMissing = 2,
-  kExitNoMemory = 4,  // the AVT reader ends with 3, 4 or 5 itself
+  kExitCatalogueUnusable = 3,  // the catalogue is not there or cannot be opened
+  kExitNoMemory = 4,
+  kExitNotAvt = 5,
   kExitNoAreas = 6,
   kExitFileError = 7,  // the list file or the title file could not be written or read
 };
 
 struct RunFailure {
-  std::string Message;
+  std::string Message;  // written as it stands: cut to 255 bytes where the message is built
   int Code;
 };
 

@@ -1,4 +1,6 @@
 // tapeshelf: finds, lists and exports the entries of a shelf of AVT and TDR tape catalogues.
+#include <malloc.h>
+
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -40,6 +42,13 @@ class StdConsole : public tapeshelf::cli::Console {
 
 int main(int argc, char** argv) {
   using namespace tapeshelf::cli;
+#ifdef __GLIBC__
+  // Each thread reads catalogue after catalogue into buffers of about the same sizes: kept in
+  // the heap they are reused, instead of being mapped anew (and cleared by the system) for
+  // every catalogue.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   // The server has a command line and a life of its own.
   if (!arguments.empty() && arguments.front() == "serve")

@@ -1,12 +1,174 @@
-// An AVT catalogue as a tape. (The reader of AVT files as an object of its own comes with
-// the shared readers; until then AVT catalogues are refused.)
+// An AVT catalogue as a tape: exactly the entries that REELLS /R lists, in its order, read in
+// its order. That last point matters for damaged files: once a read has gone past the end of
+// the file, every later read gives zeros, so what a damaged file shows depends on what was
+// read before; reading as the lister does gives what the lister shows.
+//
+// The lister, folder by folder from the root, depth first: it walks the folder's tree,
+// taking each entry's name, description and (for a folder) the size of its subtree; sorts
+// them, folders with contents first, then by upper-cased name in code page 866 (equal names
+// in the reverse of their walk order); and goes on with each folder with contents in that
+// order, except one whose tree is one of the trees on the path from the root (a link back in a
+// damaged file). It stops going down once it has listed more items than the file can hold
+// entries side by side.
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+#include <variant>
+
+#include "avt/AvtImage.h"
 #include "tapeshelf/engine/Catalogue.h"
+#include "text/CodePages.h"
 
 namespace tapeshelf {
 
-std::optional<Tape> LoadAvt(std::vector<std::uint8_t>, const std::string&, std::string& fault) {
-  fault = "AVT catalogues cannot be read yet";
-  return std::nullopt;
+namespace {
+
+// The listing order of the text kit (text/ListingOrder: folders first, then by the upper case
+// of the name in code page 866, equal keys latest first), on names kept in code page 1251: a
+// byte as the lister compares it is the kit's upper case of the kit's conversion to 866. A
+// table of that and a comparison inlined in the sort take a third less time than converting
+// each name and calling the kit's comparison, on shelves of millions of entries.
+// (Made on first use: the kit's own tables are made when the program starts.)
+const std::array<unsigned char, 256>& ListingKeys() {
+  static const std::array<unsigned char, 256> keys = [] {
+    std::array<unsigned char, 256> made{};
+    for (unsigned b = 0; b < 256; ++b) {
+      const std::string oem = text::WinToDos(std::string(1, static_cast<char>(b)));
+      made[b] = text::UpperCaseByte(static_cast<unsigned char>(oem[0]));
+    }
+    return made;
+  }();
+  return keys;
+}
+
+struct Item {
+  std::uint64_t Key;     // the first 8 bytes of the name as compared, the first byte highest
+  std::uint64_t Size;
+  std::uint64_t TextAt;  // in the tape's texts
+  std::uint32_t Time;
+  std::uint32_t Child;   // not 0: a folder with contents
+  std::uint32_t Walk;    // position in the walk
+  std::uint16_t NameLength, DescriptionLength;
+  bool IsDir;
+};
+
+class AvtReading {
+ public:
+  AvtReading(avt::AvtImage& image, Tape& tape) : image_(image), tape_(tape) {}
+
+  void ReadAll() {
+    const std::uint32_t root = image_.Header().RootOffset;
+    const std::uint64_t itemLimit = image_.Size() / avt::kAvtEntrySize + 1;
+    struct Level {
+      std::uint32_t Offset;
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> Subfolders;  // entry, tree offset
+      std::size_t Next = 0;
+    };
+    std::unordered_set<std::uint32_t> onPath{root};
+    std::vector<Level> levels;
+    levels.push_back({root, ListFolder(root, kTapeRoot)});
+    while (!levels.empty()) {
+      Level& level = levels.back();
+      if (level.Next == level.Subfolders.size() || itemsListed_ > itemLimit) {
+        onPath.erase(level.Offset);
+        levels.pop_back();
+        continue;
+      }
+      const auto [entry, offset] = level.Subfolders[level.Next++];
+      if (!onPath.insert(offset).second) continue;
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> inner = ListFolder(offset, entry);
+      levels.push_back({offset, std::move(inner)});
+    }
+  }
+
+ private:
+  // Adds the folder's entries to the tape in listing order; gives its folders with contents.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ListFolder(std::uint32_t offset, std::uint32_t folder) {
+    items_.clear();
+    image_.WalkTree(offset, [this](const avt::AvtEntry& e) {
+      std::string& texts = tape_.Texts;
+      Item item{};
+      item.TextAt = texts.size();
+      image_.AppendEntryName(e, texts);
+      item.NameLength = static_cast<std::uint16_t>(texts.size() - item.TextAt);
+      image_.AppendEntryDescription(e, texts);
+      item.DescriptionLength = static_cast<std::uint16_t>(texts.size() - item.TextAt - item.NameLength);
+      item.Size = e.IsDir() ? image_.DirSize(e.Child()) : e.Size();
+      item.Time = e.Time;
+      item.Child = e.Child();
+      item.Walk = static_cast<std::uint32_t>(items_.size());
+      item.IsDir = e.IsDir();
+      // Names hold no zero bytes, so the zeros that fill a short name's key sort it before the
+      // longer names it begins.
+      const std::array<unsigned char, 256>& keys = ListingKeys();
+      const auto* name = reinterpret_cast<const unsigned char*>(texts.data() + item.TextAt);
+      for (std::size_t i = 0; i < 8; ++i) item.Key = item.Key << 8 | (i < item.NameLength ? keys[name[i]] : 0);
+      items_.push_back(item);
+    });
+    const char* texts = tape_.Texts.data();
+    const std::array<unsigned char, 256>& keys = ListingKeys();
+    std::sort(items_.begin(), items_.end(), [texts, &keys](const Item& a, const Item& b) {
+      if ((a.Child != 0) != (b.Child != 0)) return a.Child != 0;
+      if (a.Key != b.Key) return a.Key < b.Key;
+      const auto* x = reinterpret_cast<const unsigned char*>(texts + a.TextAt);
+      const auto* y = reinterpret_cast<const unsigned char*>(texts + b.TextAt);
+      const std::size_t common = std::min(a.NameLength, b.NameLength);
+      for (std::size_t i = 8; i < common; ++i)
+        if (keys[x[i]] != keys[y[i]]) return keys[x[i]] < keys[y[i]];
+      if (a.NameLength != b.NameLength) return a.NameLength < b.NameLength;
+      return a.Walk > b.Walk;
+    });
+    itemsListed_ += items_.size();
+
+    const std::uint32_t begin = static_cast<std::uint32_t>(tape_.Entries.size());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> subfolders;
+    for (const Item& item : items_) {
+      Entry e;
+      e.Size = item.Size;
+      e.TextAt = item.TextAt;
+      e.Parent = folder;
+      e.DosTime = item.Time;
+      e.NameLength = item.NameLength;
+      e.DescriptionLength = item.DescriptionLength;
+      e.Kind = item.IsDir ? EntryKind::Folder : EntryKind::File;
+      if (item.Child != 0) subfolders.emplace_back(static_cast<std::uint32_t>(tape_.Entries.size()), item.Child);
+      tape_.Entries.push_back(e);
+    }
+    const std::uint32_t end = static_cast<std::uint32_t>(tape_.Entries.size());
+    if (folder == kTapeRoot) {
+      tape_.RootEnd = end;
+    } else {
+      tape_.Entries[folder].ChildrenBegin = begin;
+      tape_.Entries[folder].ChildrenEnd = end;
+    }
+    return subfolders;
+  }
+
+  avt::AvtImage& image_;
+  Tape& tape_;
+  std::vector<Item> items_;
+  std::uint64_t itemsListed_ = 0;
+};
+
+}  // namespace
+
+std::optional<Tape> LoadAvt(std::vector<std::uint8_t> bytes, const std::string& path, std::string& fault) {
+  std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::FromBytes(bytes);
+  bytes = {};
+  if (const avt::AvtOpenError* error = std::get_if<avt::AvtOpenError>(&opened)) {
+    fault = *error == avt::AvtOpenError::NoMemory ? "not enough memory to read it" : "no AVT signature";
+    return std::nullopt;
+  }
+  avt::AvtImage& image = std::get<avt::AvtImage>(opened);
+  Tape tape;
+  tape.Name = TapeNameOf(path);
+  tape.Catalogue = path;
+  tape.Format = CatalogueFormat::Avt;
+  tape.CodePage = &Ansi1251();
+  tape.Entries.reserve(std::size_t(image.Size() / avt::kAvtEntrySize));
+  AvtReading(image, tape).ReadAll();
+  tape.Entries.shrink_to_fit();
+  return tape;
 }
 
 }  // namespace tapeshelf

@@ -1,5 +1,6 @@
-// The code pages of the catalogues, as tables of the character each byte stands for. Bytes
-// below 0x80 are ASCII, control bytes included.
+// The code pages of the catalogues as tables of the character each byte stands for, as the
+// text kit converts them (bytes below 0x80 are ASCII, control bytes included): for matching
+// stored texts byte by byte and for converting many short texts.
 #pragma once
 
 #include <array>

@@ -17,6 +17,31 @@ Settings Parse(std::string_view text) {
   return settings;
 }
 
+TEST(SplitPath, SeparatesDirectoryBaseNameAndExtension) {
+  struct Case {
+    const char* name;
+    const char* directory;
+    const char* base;
+    const char* extension;
+  };
+  const Case cases[] = {
+      {"LISTS\\TAPE7", "LISTS\\", "TAPE7", ""},
+      {"TAPE7.CFG", "", "TAPE7", ".CFG"},
+      {"C:\\A.B\\LIST", "C:\\A.B\\", "LIST", ""},  // a dot in the directory is no extension
+      {"C:LIST.INI", "C:", "LIST", ".INI"},
+      {"lists/tape7", "lists/", "tape7", ""},
+      {"lists.d/tape7.ini", "lists.d/", "tape7", ".ini"},
+      {"a.b.c", "", "a.b", ".c"},
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    const PathParts parts = SplitPath(c.name);
+    EXPECT_EQ(parts.Directory, c.directory) << c.name;
+    EXPECT_EQ(parts.BaseName, c.base) << c.name;
+    EXPECT_EQ(parts.Extension, c.extension) << c.name;
+  }
+}
+
 TEST(DeriveNames, DefaultsFollowTheConfigurationName) {
   struct Case {
     const char* argument;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "tests/support/AvtBuilder.h"
 #include "tests/support/TdrBuilder.h"
 #include "tests/support/Files.h"
 #include "tests/support/RunProgram.h"
@@ -19,6 +20,8 @@ using fixture::TdrDate;
 using fixture::TdrTime;
 using fixture::TdrFile;
 using fixture::TdrFolder;
+using fixture::AvtTape;
+using fixture::DosTime;
 using fixture::Lines;
 using fixture::RunTapeshelf;
 using fixture::TdrTape;
@@ -146,6 +149,63 @@ TEST_F(Shelf, DamagedCataloguesAreReportedAndTheOthersSearched) {
                                    "tapeshelf: " + Path("shelf/A/CUT.TDR") + ": file is shorter than its image length",
                                    "tapeshelf: " + Path("shelf/JUNK.AVT") + notCatalogue,
                                }));
+}
+
+TEST_F(Shelf, LoopingAndCutAvtCataloguesListAsTheListerListsThem) {
+  AddDamaged();
+  // A folder that holds itself, and a file whose last entry lies past its end.
+  fixture::AvtWriter loop;
+  const auto doom = loop.AddEntry("DOOM", true, 0);
+  const auto wad = loop.AddEntry("DOOM.WAD", false, 10);
+  loop.SetChild(doom, doom);
+  loop.SetLinks(doom, 0, wad);
+  loop.SetRoot(doom);
+  fixture::WriteBytes(Path("shelf/LOOP.AVT"), loop.Bytes());
+  AvtTape cut;
+  cut.Root = {fixture::File("DOOM.EXE", 7), fixture::File("ZZZ", 8)};
+  auto layout = fixture::LayOutAvt(cut, fixture::TreeShape::RightChain);
+  fixture::PutU32(layout.Bytes, layout.Entries.at("\\DOOM.EXE") + fixture::kEntryRight, 0x7FFFFFF0u);
+  fixture::WriteBytes(Path("shelf/CUT.AVT"), layout.Bytes);
+
+  const auto result = RunTapeshelf({"find", "doom*", Path("shelf")});
+  EXPECT_EQ(result.ExitCode, 2);  // for the broken catalogues only
+  // The loop ends where it leads back: DOOM holds the root's own tree, which is not listed again.
+  EXPECT_EQ(Lines(result.Out), (std::vector<std::string>{
+                                   "TAPE02:/DOOM.EXE  709905  2001-05-17T12:30:00  id Software, 1993",
+                                   "TAPE02:/GAMES/DOOM  1025  2001-05-17T12:00:00",
+                                   "TAPE02:/GAMES/DOOM/DOOM.WAD  1025  -",
+                                   "CUT:/DOOM.EXE  7  -",
+                                   "LOOP:/DOOM  10  -",
+                                   "LOOP:/DOOM.WAD  10  -",
+                               }));
+  EXPECT_EQ(Lines(result.Err).size(), 2u);  // CUT.TDR and JUNK.AVT
+}
+
+TEST_F(Shelf, AvtEntriesInJsonLines) {
+  AvtTape tape;
+  tape.Root = {fixture::Dir("\xCC\xF3\xE7\xFB\xEA\xE0",  // Музыка
+                            {fixture::File("\xCF\xE5\xF1\xED\xFF.mp3", 4096, DosTime(1999, 12, 31, 23, 59, 58),
+                                           "\xC7\xE0\xEF\xE8\xF1\xFC\r\n1988")}),  // Песня.mp3, "Запись\r\n1988"
+               fixture::File("README", 12, DosTime(2001, 5, 17, 12, 30))};
+  fixture::WriteBytes(Path("avt/TAPE09.AVT"), fixture::BuildAvt(tape));
+  const auto result = RunTapeshelf({"export", "--json", Path("avt")});
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  const auto objects = fixture::JsonLines(result.Out);
+  const std::string catalogue = Path("avt/TAPE09.AVT");
+  const std::vector<nlohmann::ordered_json> expected = {
+      {{"tape", "TAPE09"}, {"catalogue", catalogue}, {"path", "Музыка"}, {"kind", "folder"}, {"size", 4096},
+       {"dos_time", 0}, {"date", nullptr}, {"description", ""}, {"attributes", nullptr}},
+      {{"tape", "TAPE09"}, {"catalogue", catalogue}, {"path", "README"}, {"kind", "file"}, {"size", 12},
+       {"dos_time", DosTime(2001, 5, 17, 12, 30)}, {"date", "2001-05-17T12:30:00"}, {"description", ""},
+       {"attributes", nullptr}},
+      {{"tape", "TAPE09"}, {"catalogue", catalogue}, {"path", "Музыка/Песня.mp3"}, {"kind", "file"}, {"size", 4096},
+       {"dos_time", DosTime(1999, 12, 31, 23, 59, 58)}, {"date", "1999-12-31T23:59:58"}, {"description", "Запись1988"},
+       {"attributes", nullptr}},
+  };
+  EXPECT_EQ(objects, expected);
+  const auto csv = fixture::CsvRecords(RunTapeshelf({"export", "--csv", Path("avt")}).Out);
+  ASSERT_EQ(csv.size(), 4u);
+  EXPECT_EQ(csv[1], (std::vector<std::string>{"TAPE09", catalogue, "Музыка", "folder", "4096", "0", "", "", ""}));
 }
 
 TEST_F(Shelf, MissingArgumentsAndBrokenLinksAreFaults) {
@@ -394,6 +454,17 @@ TEST(Examples, TdrCatalogueIsGenerated) {
   const auto run = fixture::RunProgram(fixture::ProgramPath("make_tdr_example"), {folder.File("TAPE08.TDR")});
   ASSERT_EQ(run.ExitCode, 0);
   EXPECT_EQ(fixture::ReadBytes(folder.File("TAPE08.TDR")), fixture::ReadBytes(TAPE_SOURCE_DIR "/examples/TAPE08.TDR"));
+}
+
+// The README's quick start: a Cyrillic pattern over both shipped examples.
+TEST(Examples, QuickStartFindsLettersOnBothTapes) {
+  const auto result = RunTapeshelf({"find", "*письм*", TAPE_SOURCE_DIR "/examples"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  std::vector<std::string> paths;
+  for (const std::string& line : Lines(result.Out)) paths.push_back(line.substr(0, line.find("  ")));
+  EXPECT_EQ(paths, (std::vector<std::string>{"TAPE07:/DOCS/Письма", "TAPE07:/DOCS/Письма/Письмо другу.txt",
+                                             "TAPE08:/DOCS/ПИСЬМА", "TAPE08:/DOCS/ПИСЬМА",
+                                             "TAPE08:/DOCS/ПИСЬМА/ПИСЬМО1.TXT", "TAPE08:/DOCS/ПИСЬМА/ПИСЬМО2.TXT"}));
 }
 
 }  // namespace

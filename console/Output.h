@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace avt {
+namespace console {
 
 // Appends text, no line end.
 void Write(std::string_view text);
@@ -18,4 +18,4 @@ void Flush();
 // True once a write to standard output has failed; later output is dropped.
 bool OutputFailed();
 
-}  // namespace avt
+}  // namespace console

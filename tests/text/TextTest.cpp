@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
-#include "avt/Text.h"
-#include "tests/support/RunProgram.h"
+#include "text/CodePages.h"
+#include "text/Columns.h"
+#include "text/Numbers.h"
+#include "text/Texts.h"
 
 namespace {
 
-using namespace avt;
+using namespace text;
 
 struct Case {
   std::string Got, Want;
@@ -61,14 +63,14 @@ TEST(Text, ThousandSep) {
 
 TEST(Text, Columns) {
   ExpectAll({
-      {FitRight("", 20), std::string(20, ' ')},
-      {FitRight("abc", 5), "abc  "},
-      {FitRight("abcdef", 3), "abc"},
-      {FitLeft("abc", 5), "  abc"},
-      {FitLeft("0123456789ABCDEF", 15), "0123456789ABCDE"},
-      {FitLeft("x", 0), ""},
-      {FitRight("x", -3), ""},
-      {FitRight("x", 300), "x" + std::string(254, ' ')},
+      {FitLeftAligned("", 20), std::string(20, ' ')},
+      {FitLeftAligned("abc", 5), "abc  "},
+      {FitLeftAligned("abcdef", 3), "abc"},
+      {FitRightAligned("abc", 5), "  abc"},
+      {FitRightAligned("0123456789ABCDEF", 15), "0123456789ABCDE"},
+      {FitRightAligned("x", 0), ""},
+      {FitLeftAligned("x", -3), ""},
+      {FitLeftAligned("x", 300), "x" + std::string(254, ' ')},
   });
 }
 
@@ -89,6 +91,19 @@ TEST(Text, CodePages) {
       {WinToDos("\xFF\xEC\xE0"), "\xEF\xAC\xA0"},
       {WinToDos("\xB8\xA8\xA6\xB9"), "e\xA8\xFE\xB9"},  // yo, Yo, broken bar, numero
       {WinToDos("\xC0\xEF\xF0\xFF"), "\x80\xAF\xE0\xEF"},
+  });
+}
+
+TEST(Text, Utf8) {
+  ExpectAll({
+      {OemToUtf8("Plain\t\x01\x7F"), "Plain\t\x01\x7F"},  // control bytes stay control characters
+      // 866: "Привет" and "ёЁ", a shade, a box corner, the no-break space at 0xFF.
+      {OemToUtf8("\x8F\xE0\xA8\xA2\xA5\xE2"), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {OemToUtf8("\xF1\xF0\xB0\xC9\xFF"), "\xD1\x91\xD0\x81\xE2\x96\x91\xE2\x95\x94\xC2\xA0"},
+      // 1251: "Привет", "ёЁ", the euro sign, the numero sign, and 0x98, which is unassigned.
+      {AnsiToUtf8("\xCF\xF0\xE8\xE2\xE5\xF2"), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {AnsiToUtf8("\xB8\xA8\x88\xB9\x98"), "\xD1\x91\xD0\x81\xE2\x82\xAC\xE2\x84\x96\xEF\xBF\xBD"},
+      {AnsiToUtf8(std::string(300, '\xFF')).size() == 600 ? "never cut" : "cut", "never cut"},
   });
 }
 
@@ -114,20 +129,6 @@ TEST(Text, DatesAndTimes) {
       {TimeStr(0, 0), "00:00"},
       {TimeStr(23, 7), "23:07"},
   });
-}
-
-TEST(Text, FileExists) {
-  fixture::TempFolder folder;
-  const std::string file = folder.File("present.avt");
-  std::ofstream(file) << "x";
-  EXPECT_TRUE(FileExists(file));
-  {
-    std::ifstream heldOpen(file);  // another reader keeps it open
-    EXPECT_TRUE(FileExists(file));
-  }
-  EXPECT_FALSE(FileExists(folder.Path()));
-  EXPECT_FALSE(FileExists(folder.File("absent.avt")));
-  EXPECT_FALSE(FileExists(""));
 }
 
 }  // namespace

@@ -1,19 +1,11 @@
-#include "avt/Text.h"
+#include "text/Numbers.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <utility>
 
-#ifdef _WIN32
-#include <io.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#else
-#include <sys/stat.h>
-#endif
+#include "text/Texts.h"
 
-namespace avt {
+namespace text {
 
 namespace {
 
@@ -28,46 +20,15 @@ char* MagnitudeDigits(std::int64_t v, char* end) {
   return end;
 }
 
-std::array<unsigned char, 256> MakeUpperTable() {
-  std::array<unsigned char, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    int u = b;
-    if ((b >= 0x61 && b <= 0x7A) || (b >= 0xA0 && b <= 0xAF)) u = b - 0x20;
-    else if (b >= 0xE0 && b <= 0xEF) u = b - 0x50;
-    table[std::size_t(b)] = static_cast<unsigned char>(u);
-  }
-  return table;
-}
 
-std::array<unsigned char, 256> MakeWinToDosTable() {
-  std::array<unsigned char, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    int d = b;
-    if (b >= 0xC0 && b <= 0xEF) d = b - 0x40;
-    else if (b >= 0xF0) d = b - 0x10;
-    else if (b == 0xB8) d = 0x65;
-    else if (b == 0xA6) d = 0xFE;
-    table[std::size_t(b)] = static_cast<unsigned char>(d);
-  }
-  return table;
-}
-
-const std::array<unsigned char, 256> kUpper = MakeUpperTable();
-const std::array<unsigned char, 256> kWinToDos = MakeWinToDosTable();
-
-std::string Column(const std::string& s, int width, bool alignRight) {
-  const std::size_t n = width > 0 ? std::size_t(width) : 0;
-  if (s.size() >= n) return CutText(s.substr(0, n));
-  const std::string padding(n - s.size(), ' ');
-  return CutText(alignRight ? padding + s : s + padding);
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
 }
 
 }  // namespace
-
-std::string CutText(std::string s) {
-  if (s.size() > kMaxText) s.resize(kMaxText);
-  return s;
-}
 
 std::string IntToStr(std::int64_t v) { return BigIntToStr(v, 0); }
 
@@ -130,38 +91,6 @@ std::string ThousandSep(const std::string& number) {
   return CutText(result);
 }
 
-std::string FitRight(const std::string& s, int width) { return Column(s, width, false); }
-
-std::string FitLeft(const std::string& s, int width) { return Column(s, width, true); }
-
-std::string UpperCase(std::string s) {
-  for (char& c : s) c = static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
-  return CutText(std::move(s));
-}
-
-unsigned char UpperCaseByte(unsigned char c) { return kUpper[c]; }
-
-std::string WinToDos(std::string s) {
-  for (char& c : s) c = static_cast<char>(kWinToDos[static_cast<unsigned char>(c)]);
-  return CutText(std::move(s));
-}
-
-std::string ReplaceAll(const std::string& find, const std::string& repl, const std::string& s) {
-  if (find.empty()) return CutText(s);
-  std::string result;
-  std::size_t at = 0;
-  while (at < s.size()) {
-    if (s.compare(at, find.size(), find) == 0) {
-      result += repl;
-      at += find.size();
-    } else {
-      result += s[at];
-      ++at;
-    }
-  }
-  return CutText(std::move(result));
-}
-
 std::string DateStr(int year, int month, int day) {
   std::string date = ZeroPad(day, 2);
   date += '.';
@@ -178,20 +107,42 @@ std::string TimeStr(int hour, int minute) {
   return time;
 }
 
-bool FileExists(const std::string& name) {
-  if (name.empty()) return false;
-  // fopen shares the file for reading and writing with other processes on every system.
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) return false;
-#ifdef _WIN32
-  struct _stati64 status;
-  const bool isFile = _fstati64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) != _S_IFDIR;
-#else
-  struct stat status;
-  const bool isFile = fstat(fileno(file), &status) == 0 && !S_ISDIR(status.st_mode);
-#endif
-  std::fclose(file);
-  return isFile;
+
+std::int32_t StrToInt(const std::string& s) {
+  std::size_t pos = s.find_first_not_of(' ');
+  if (pos == std::string::npos) return 0;
+  bool negative = false;
+  if (s[pos] == '+' || s[pos] == '-') {
+    negative = s[pos] == '-';
+    ++pos;
+  }
+  const bool hex = pos < s.size() && s[pos] == '$';
+  if (hex) ++pos;
+  if (pos >= s.size()) return 0;
+
+  std::int64_t value = 0;
+  if (hex) {
+    if (s.size() - pos > 8) return 0;
+    for (; pos < s.size(); ++pos) {
+      const int digit = HexDigit(s[pos]);
+      if (digit < 0) return 0;
+      value = value * 16 + digit;
+    }
+    // Eight hexadecimal digits give the full 32-bit pattern, $FFFFFFFF being -1.
+    auto bits = static_cast<std::uint32_t>(value);
+    if (negative) bits = 0u - bits;
+    return static_cast<std::int32_t>(bits);
+  }
+  constexpr std::int64_t kLimit = 2147483648LL;  // magnitude of the smallest int32
+  for (; pos < s.size(); ++pos) {
+    const char c = s[pos];
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+    if (value > kLimit) return 0;
+  }
+  if (negative) return static_cast<std::int32_t>(-value);
+  if (value == kLimit) return 0;
+  return static_cast<std::int32_t>(value);
 }
 
-}  // namespace avt
+}  // namespace text

@@ -1,9 +1,10 @@
-// File-name helpers for the console programs.
+// File names of the console programs: finding a file without regard to case, and whether a
+// file can be read.
 #pragma once
 
 #include <string>
 
-namespace avt {
+namespace console {
 
 // The programs upper-case the file names they are given (the tapes' catalogues come from
 // systems whose file names ignore case). On a case-sensitive file system that name need not
@@ -15,4 +16,8 @@ namespace avt {
 // Both "/" and (on Windows) "\" separate components; the separators are kept as written.
 std::string ResolveFileCase(const std::string& name);
 
-}  // namespace avt
+// True when `name` is a file (not a folder) that can be opened for reading; the file is opened
+// for reading only, shared with other readers and writers, and closed at once.
+bool FileExists(const std::string& name);
+
+}  // namespace console

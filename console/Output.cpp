@@ -1,4 +1,4 @@
-#include "avt/Console.h"
+#include "console/Output.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <io.h>
 #endif
 
-namespace avt {
+namespace console {
 
 namespace {
 
@@ -68,4 +68,4 @@ void ExitProgram(int code) {
 
 bool OutputFailed() { return Output().Failed(); }
 
-}  // namespace avt
+}  // namespace console

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "avt/Files.h"
+#include "console/Files.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -25,7 +25,7 @@ TEST(ResolveFileCase, MatchesFoldersAndFileWithoutRegardToCase) {
       {base + "TAPES", base + "Tapes"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(avt::ResolveFileCase(c.Given), c.Want) << c.Given;
+  for (const auto& c : cases) EXPECT_EQ(console::ResolveFileCase(c.Given), c.Want) << c.Given;
 }
 
 TEST(ResolveFileCase, RelativeNamesResolveInTheWorkingFolder) {
@@ -33,10 +33,24 @@ TEST(ResolveFileCase, RelativeNamesResolveInTheWorkingFolder) {
   std::ofstream(folder.File("tape07.avt")) << "x";
   const auto saved = std::filesystem::current_path();
   std::filesystem::current_path(folder.Path());
-  EXPECT_EQ(avt::ResolveFileCase("TAPE07.AVT"), "tape07.avt");
-  EXPECT_EQ(avt::ResolveFileCase("./TAPE07.AVT"), "./tape07.avt");
+  EXPECT_EQ(console::ResolveFileCase("TAPE07.AVT"), "tape07.avt");
+  EXPECT_EQ(console::ResolveFileCase("./TAPE07.AVT"), "./tape07.avt");
   std::filesystem::current_path(saved);
 }
 #endif
+
+TEST(Files, FileExists) {
+  fixture::TempFolder folder;
+  const std::string file = folder.File("present.avt");
+  std::ofstream(file) << "x";
+  EXPECT_TRUE(console::FileExists(file));
+  {
+    std::ifstream heldOpen(file);  // another reader keeps it open
+    EXPECT_TRUE(console::FileExists(file));
+  }
+  EXPECT_FALSE(console::FileExists(folder.Path()));
+  EXPECT_FALSE(console::FileExists(folder.File("absent.avt")));
+  EXPECT_FALSE(console::FileExists(""));
+}
 
 }  // namespace

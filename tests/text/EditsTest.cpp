@@ -1,35 +1,14 @@
-// The text operations that the configuration reader and the list layout are built from.
+// The edits of byte texts, the configuration's numbers, lower case and the columns that are
+// never cut.
 #include <gtest/gtest.h>
 
-#include "tapcat/TextOps.h"
+#include "text/CodePages.h"
+#include "text/Columns.h"
+#include "text/Numbers.h"
+#include "text/Texts.h"
 
-namespace tapcat {
+namespace text {
 namespace {
-
-TEST(SplitPath, SeparatesDirectoryBaseNameAndExtension) {
-  struct Case {
-    const char* name;
-    const char* directory;
-    const char* base;
-    const char* extension;
-  };
-  const Case cases[] = {
-      {"LISTS\\TAPE7", "LISTS\\", "TAPE7", ""},
-      {"TAPE7.CFG", "", "TAPE7", ".CFG"},
-      {"C:\\A.B\\LIST", "C:\\A.B\\", "LIST", ""},  // a dot in the directory is no extension
-      {"C:LIST.INI", "C:", "LIST", ".INI"},
-      {"lists/tape7", "lists/", "tape7", ""},
-      {"lists.d/tape7.ini", "lists.d/", "tape7", ".ini"},
-      {"a.b.c", "", "a.b", ".c"},
-      {"", "", "", ""},
-  };
-  for (const Case& c : cases) {
-    const PathParts parts = SplitPath(c.name);
-    EXPECT_EQ(parts.Directory, c.directory) << c.name;
-    EXPECT_EQ(parts.BaseName, c.base) << c.name;
-    EXPECT_EQ(parts.Extension, c.extension) << c.name;
-  }
-}
 
 TEST(Words, SpaceWordsAndLetterWords) {
   EXPECT_EQ(WordAt(1, "  SHOWDOTS   = yes "), "SHOWDOTS");
@@ -85,13 +64,13 @@ TEST(LowerCase, MirrorsUpperCaseOfCodePage866) {
 }
 
 TEST(Padding, NeverCuts) {
-  EXPECT_EQ(PadLeft("12", 5), "   12");
-  EXPECT_EQ(PadLeft("123456", 5), "123456");
-  EXPECT_EQ(PadRight("ab", 4), "ab  ");
-  EXPECT_EQ(PadRight("abcdef", 4), "abcdef");
+  EXPECT_EQ(PadRightAligned("12", 5), "   12");
+  EXPECT_EQ(PadRightAligned("123456", 5), "123456");
+  EXPECT_EQ(PadLeftAligned("ab", 4), "ab  ");
+  EXPECT_EQ(PadLeftAligned("abcdef", 4), "abcdef");
   EXPECT_EQ(Repeat("\xC4", 3), "\xC4\xC4\xC4");
   EXPECT_EQ(Repeat("x", 0), "");
 }
 
 }  // namespace
-}  // namespace tapcat
+}  // namespace text

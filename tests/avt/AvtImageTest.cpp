@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
+#include <variant>
 #include <vector>
 
-#include "avt/AvtReader.h"
+#include "avt/AvtImage.h"
 #include "tests/support/AvtBuilder.h"
 #include "tests/support/RunProgram.h"
+#include "text/CodePages.h"
 
 namespace {
 
@@ -15,29 +19,43 @@ using fixture::AvtTape;
 using fixture::Dir;
 using fixture::File;
 
-void Load(const std::vector<std::uint8_t>& bytes) {
+std::variant<avt::AvtImage, avt::AvtOpenError> OpenFile(const std::vector<std::uint8_t>& bytes) {
   fixture::TempFolder folder;
   const std::string path = folder.File("TAPE.AVT");
   fixture::WriteBytes(path, bytes);
-  avt::OpenAvt(path);
+  return avt::AvtImage::Open(path);
 }
 
-void Load(std::vector<AvtNode> root, fixture::TreeShape shape = fixture::TreeShape::Balanced) {
-  AvtTape tape;
-  tape.Root = std::move(root);
-  Load(fixture::BuildAvt(tape, shape));
-}
-
-// Names of the entries of the tree at `offset`, in walk order.
-std::vector<std::string> WalkNames(std::uint32_t offset) {
-  std::vector<std::string> names;
-  avt::WalkTree(offset, [&](const avt::AvtEntry& e) { names.push_back(avt::EntryName(e)); });
-  return names;
-}
-
+// One loaded image at a time, as the console programs hold it; names and descriptions read in
+// code page 866, as they show them.
 class AvtReader : public ::testing::Test {
  protected:
-  void TearDown() override { avt::CloseAvt(); }
+  void Load(const std::vector<std::uint8_t>& bytes) {
+    std::variant<avt::AvtImage, avt::AvtOpenError> opened = OpenFile(bytes);
+    ASSERT_TRUE(std::holds_alternative<avt::AvtImage>(opened));
+    image_.emplace(std::move(std::get<avt::AvtImage>(opened)));
+  }
+  void Load(std::vector<AvtNode> root, fixture::TreeShape shape = fixture::TreeShape::Balanced) {
+    AvtTape tape;
+    tape.Root = std::move(root);
+    Load(fixture::BuildAvt(tape, shape));
+  }
+  void Close() { image_.reset(); }
+
+  avt::AvtImage& Image() { return image_.value(); }
+  const avt::AvtHeader& Header() { return Image().Header(); }
+  std::string EntryName(const avt::AvtEntry& e) { return text::WinToDos(Image().EntryName(e)); }
+  std::string EntryDescription(const avt::AvtEntry& e) { return text::WinToDos(Image().EntryDescription(e)); }
+
+  // Names of the entries of the tree at `offset`, in walk order.
+  std::vector<std::string> WalkNames(std::uint32_t offset) {
+    std::vector<std::string> names;
+    Image().WalkTree(offset, [&](const avt::AvtEntry& e) { names.push_back(EntryName(e)); });
+    return names;
+  }
+
+ private:
+  std::optional<avt::AvtImage> image_;
 };
 
 TEST_F(AvtReader, NamesAndDescriptionsByTextKind) {
@@ -51,9 +69,9 @@ TEST_F(AvtReader, NamesAndDescriptionsByTextKind) {
       fixture::WithTextKind(File("EMPTYDESC", 6, 0, ""), 2),
   });
   std::vector<std::string> names, descriptions;
-  avt::WalkTree(avt::Header().RootOffset, [&](const avt::AvtEntry& e) {
-    names.push_back(avt::EntryName(e));
-    descriptions.push_back(avt::EntryDescription(e));
+  Image().WalkTree(Header().RootOffset, [&](const avt::AvtEntry& e) {
+    names.push_back(EntryName(e));
+    descriptions.push_back(EntryDescription(e));
   });
   EXPECT_EQ(names, (std::vector<std::string>{"SIXTEEN_BYTES_NM", "TWELVE_BYTES", "TWELVE_DESC_", longName + ".",
                                              "\x8F\xE0\xA8\xA2\xA5\xE2.TXT", "EMPTYDESC"}));
@@ -68,10 +86,10 @@ TEST_F(AvtReader, InlineNamesNeverRunIntoTheFieldsBehindThem) {
   fixture::PutU32(layout.Bytes, entry + fixture::kEntryTextArea + 12, 0x44434241);  // "ABCD", not read
   layout.Bytes[entry + fixture::kEntryFlags] |= 0xE3;  // bits other than 0x10 and 0x0C mean nothing
   Load(layout.Bytes);
-  const auto e = avt::ReadEntry(avt::Header().RootOffset);
+  const auto e = Image().ReadEntry(Header().RootOffset);
   EXPECT_FALSE(e.IsDir());
-  EXPECT_EQ(avt::EntryName(e), "TWELVE_BYTES");
-  EXPECT_EQ(avt::EntryDescription(e), "");
+  EXPECT_EQ(EntryName(e), "TWELVE_BYTES");
+  EXPECT_EQ(EntryDescription(e), "");
 }
 
 TEST_F(AvtReader, TextChains) {
@@ -85,11 +103,11 @@ TEST_F(AvtReader, TextChains) {
   // A chain whose first piece ends early: only the bytes before the zero count.
   const auto early = writer.AddText(std::string("ab\0cd", 5) + std::string(31, 'z') + "tail");
   Load(writer.Bytes());
-  EXPECT_EQ(avt::ReadText(full), eightBlocks.substr(0, 255));
-  EXPECT_EQ(avt::ReadText(broken), std::string(250, 'x') + std::string(3, 'y'));
-  EXPECT_EQ(avt::ReadText(early), "abtail");
-  EXPECT_EQ(avt::ReadText(0), "");
-  EXPECT_FALSE(avt::ImageFailed());
+  EXPECT_EQ(Image().ReadText(full), eightBlocks.substr(0, 255));
+  EXPECT_EQ(Image().ReadText(broken), std::string(250, 'x') + std::string(3, 'y'));
+  EXPECT_EQ(Image().ReadText(early), "abtail");
+  EXPECT_EQ(Image().ReadText(0), "");
+  EXPECT_FALSE(Image().Failed());
 }
 
 TEST_F(AvtReader, TapeRecordAndHeader) {
@@ -115,7 +133,7 @@ TEST_F(AvtReader, TapeRecordAndHeader) {
     auto bytes = fixture::BuildAvt(tape);
     bytes[36 + 16] = 'Z';  // behind the 8-byte name field
     Load(bytes);
-    const auto& record = avt::TapeRecord();
+    const auto& record = Image().TapeRecord();
     EXPECT_EQ(record.HasName(), c.Format <= 8);
     if (record.HasName()) {
       EXPECT_EQ(record.TapeName(), c.WantName);
@@ -123,11 +141,11 @@ TEST_F(AvtReader, TapeRecordAndHeader) {
       EXPECT_EQ(record.TapeId(), c.Id);
     }
     EXPECT_EQ(record.Length, 180);
-    EXPECT_EQ(avt::Header().Version, 7);
-    EXPECT_EQ(avt::Header().Checksum, -3);
-    EXPECT_EQ(avt::Header().UsedSectors, 123456);
-    EXPECT_EQ(avt::Header().RootOffset, 0u);
-    avt::CloseAvt();
+    EXPECT_EQ(Header().Version, 7);
+    EXPECT_EQ(Header().Checksum, -3);
+    EXPECT_EQ(Header().UsedSectors, 123456);
+    EXPECT_EQ(Header().RootOffset, 0u);
+    Close();
   }
 }
 
@@ -140,20 +158,20 @@ TEST_F(AvtReader, WalkOrderIsTheChildrenOrderForEveryShape) {
   }
   for (auto shape : {fixture::TreeShape::Balanced, fixture::TreeShape::RightChain, fixture::TreeShape::LeftChain}) {
     Load(root, shape);
-    EXPECT_EQ(WalkNames(avt::Header().RootOffset), want);
-    EXPECT_EQ(avt::DirSize(avt::Header().RootOffset), 36u * 37u / 2u);
-    avt::CloseAvt();
+    EXPECT_EQ(WalkNames(Header().RootOffset), want);
+    EXPECT_EQ(Image().DirSize(Header().RootOffset), 36u * 37u / 2u);
+    Close();
   }
 }
 
 TEST_F(AvtReader, WalksNestIndependently) {
   Load({File("A", 1), File("B", 2), File("C", 3)});
-  const std::uint32_t root = avt::Header().RootOffset;
+  const std::uint32_t root = Header().RootOffset;
   std::vector<std::string> inner;
-  avt::WalkTree(root, [&](const avt::AvtEntry&) {
+  Image().WalkTree(root, [&](const avt::AvtEntry&) {
     const auto names = WalkNames(root);
     inner.insert(inner.end(), names.begin(), names.end());
-    EXPECT_EQ(avt::DirSize(root), 6u);
+    EXPECT_EQ(Image().DirSize(root), 6u);
   });
   EXPECT_EQ(inner, (std::vector<std::string>{"A", "B", "C", "A", "B", "C", "A", "B", "C"}));
 }
@@ -166,12 +184,12 @@ TEST_F(AvtReader, DirSizeSumsWholeSubtreesIn64Bits) {
       File("TOP", 5),
   });
   std::map<std::string, std::uint64_t> sizes;
-  avt::WalkTree(avt::Header().RootOffset, [&](const avt::AvtEntry& e) { sizes[avt::EntryName(e)] = avt::DirSize(e.Child()); });
+  Image().WalkTree(Header().RootOffset, [&](const avt::AvtEntry& e) { sizes[EntryName(e)] = Image().DirSize(e.Child()); });
   EXPECT_EQ(sizes["BIG"], 8300000000u);
   EXPECT_EQ(sizes["HOLLOW"], 0u);
   EXPECT_EQ(sizes["EMPTY"], 0u);
-  EXPECT_EQ(avt::DirSize(avt::Header().RootOffset), 8300000005u);
-  EXPECT_EQ(avt::DirSize(0), 0u);
+  EXPECT_EQ(Image().DirSize(Header().RootOffset), 8300000005u);
+  EXPECT_EQ(Image().DirSize(0), 0u);
 }
 
 TEST_F(AvtReader, FindDir) {
@@ -197,22 +215,73 @@ TEST_F(AvtReader, FindDir) {
       {"NOWHERE", false, ""},
   };
   for (const auto& c : cases) {
-    const auto found = avt::FindDir(c.Path);
+    const auto found = Image().FindDir(c.Path);
     ASSERT_EQ(found.has_value(), c.Found) << c.Path;
     if (found) {
-      EXPECT_EQ(avt::EntryName(*found), c.Name) << c.Path;
+      EXPECT_EQ(EntryName(*found), c.Name) << c.Path;
     }
   }
 }
 
-TEST(AvtOpen, FailuresEndTheProcessWithTheirCodes) {
+TEST(AvtOpen, FailuresGiveTheirReasons) {
   fixture::TempFolder folder;
-  const std::string missing = folder.File("MISSING.AVT");
-  EXPECT_EXIT(avt::OpenAvt(missing), ::testing::ExitedWithCode(3), "");
-  EXPECT_EXIT(avt::OpenAvt(folder.Path()), ::testing::ExitedWithCode(3), "");
   const std::string lower = folder.File("LOWER.AVT");
   fixture::WriteBytes(lower, {'a', 'v', 't', 'p', 0, 0, 0, 0});
-  EXPECT_EXIT(avt::OpenAvt(lower), ::testing::ExitedWithCode(5), "");
+  const struct {
+    std::string Path;
+    avt::AvtOpenError Want;
+  } cases[] = {
+      {folder.File("MISSING.AVT"), avt::AvtOpenError::NotFound},
+      {folder.File("MISSING/TAPE.AVT"), avt::AvtOpenError::NotFound},
+      {folder.Path(), avt::AvtOpenError::CannotOpen},  // a folder is no file
+      {lower, avt::AvtOpenError::NotAvt},
+  };
+  for (const auto& c : cases) {
+    const std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::Open(c.Path);
+    ASSERT_TRUE(std::holds_alternative<avt::AvtOpenError>(opened)) << c.Path;
+    EXPECT_EQ(std::get<avt::AvtOpenError>(opened), c.Want) << c.Path;
+  }
+  for (const std::vector<std::uint8_t>& bytes : {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{'A', 'V', 'T'}}) {
+    const std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::FromBytes(bytes);
+    ASSERT_TRUE(std::holds_alternative<avt::AvtOpenError>(opened));
+    EXPECT_EQ(std::get<avt::AvtOpenError>(opened), avt::AvtOpenError::NotAvt);
+  }
+}
+
+// Images share nothing: one that has failed leaves another as it was, and images opened in
+// threads of their own read the same as one alone.
+TEST(AvtOpen, ImagesAreIndependentOfEachOther) {
+  AvtTape tape;
+  tape.Root = {Dir("D", {File("A", 40), File("B", 2)}), File("C", 7, 0, "See")};
+  const std::vector<std::uint8_t> bytes = fixture::BuildAvt(tape);
+  auto total = [](avt::AvtImage& image) {
+    std::uint64_t sum = 0;
+    std::string names;
+    image.WalkTree(image.Header().RootOffset, [&](const avt::AvtEntry& e) {
+      names += image.EntryName(e) + image.EntryDescription(e) + ";";
+      sum += e.IsDir() ? image.DirSize(e.Child()) : e.Size();
+    });
+    return names + std::to_string(sum);
+  };
+  std::variant<avt::AvtImage, avt::AvtOpenError> first = avt::AvtImage::FromBytes(bytes);
+  std::variant<avt::AvtImage, avt::AvtOpenError> second = OpenFile(bytes);
+  avt::AvtImage& a = std::get<avt::AvtImage>(first);
+  avt::AvtImage& b = std::get<avt::AvtImage>(second);
+  b.ReadEntry(0xFFFFFFF0u);
+  EXPECT_TRUE(b.Failed());
+  EXPECT_FALSE(a.Failed());
+  EXPECT_EQ(total(a), "D;CSee;49");
+  EXPECT_EQ(total(b), ";0");
+
+  std::vector<std::string> seen(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&, i] {
+      std::variant<avt::AvtImage, avt::AvtOpenError> own = avt::AvtImage::FromBytes(bytes);
+      for (int round = 0; round < 50; ++round) seen[i] = total(std::get<avt::AvtImage>(own));
+    });
+  for (std::thread& t : threads) t.join();
+  for (const std::string& s : seen) EXPECT_EQ(s, "D;CSee;49");
 }
 
 // ---- Damaged images ---------------------------------------------------------------------
@@ -225,40 +294,40 @@ TEST_F(AvtReader, ALinkPastTheEndReadsAsZeroEntriesAndFailsTheImage) {
   const std::uint32_t second = layout.Entries.at("\\SECOND");
   fixture::PutU32(layout.Bytes, second + fixture::kEntryLeft, 0x7FFFFF00);
   Load(layout.Bytes);
-  const std::uint32_t root = avt::Header().RootOffset;
+  const std::uint32_t root = Header().RootOffset;
   const std::uint32_t dirD = layout.Entries.at("\\D");
   std::vector<std::string> names;
   std::vector<std::uint32_t> times;
-  avt::WalkTree(root, [&](const avt::AvtEntry& e) {
-    names.push_back(avt::EntryName(e));
+  Image().WalkTree(root, [&](const avt::AvtEntry& e) {
+    names.push_back(EntryName(e));
     times.push_back(e.Time | e.Size() | e.Left | e.Right | e.Flags);
   });
   EXPECT_EQ(names, (std::vector<std::string>{"FIRST", "SECOND", "", ""}));
   EXPECT_EQ(times[2], 0u);
   EXPECT_EQ(times[3], 0u);
-  EXPECT_TRUE(avt::ImageFailed());
-  EXPECT_EQ(avt::ReadEntry(dirD).Child(), 0u);
-  EXPECT_EQ(avt::DirSize(root), 0u);
-  EXPECT_EQ(avt::ReadText(dirD), "");
+  EXPECT_TRUE(Image().Failed());
+  EXPECT_EQ(Image().ReadEntry(dirD).Child(), 0u);
+  EXPECT_EQ(Image().DirSize(root), 0u);
+  EXPECT_EQ(Image().ReadText(dirD), "");
 }
 
 TEST_F(AvtReader, OffsetsNegativeAsInt32ReadLikeOffsetsPastTheEnd) {
   for (std::uint32_t bad : {0x80000000u, 0xFFFFFFFFu, 0xFFFFFFD8u}) {
     Load({File("A", 1)});
-    EXPECT_EQ(avt::ReadEntry(bad).Offset, bad);
-    EXPECT_TRUE(avt::ImageFailed()) << bad;
-    EXPECT_EQ(avt::ReadEntry(avt::Header().RootOffset).Size(), 0u);
-    avt::CloseAvt();
+    EXPECT_EQ(Image().ReadEntry(bad).Offset, bad);
+    EXPECT_TRUE(Image().Failed()) << bad;
+    EXPECT_EQ(Image().ReadEntry(Header().RootOffset).Size(), 0u);
+    Close();
   }
 }
 
 TEST_F(AvtReader, DirSizeIsZeroOnceTheImageHasFailedEvenWhenKnown) {
   Load({Dir("D", {File("A", 40), File("B", 2)})});
-  const auto d = avt::ReadEntry(avt::Header().RootOffset);
-  EXPECT_EQ(avt::DirSize(d.Child()), 42u);
-  EXPECT_EQ(avt::DirSize(d.Child()), 42u);
-  avt::ReadEntry(0xFFFFFFF0u);
-  EXPECT_EQ(avt::DirSize(d.Child()), 0u);
+  const auto d = Image().ReadEntry(Header().RootOffset);
+  EXPECT_EQ(Image().DirSize(d.Child()), 42u);
+  EXPECT_EQ(Image().DirSize(d.Child()), 42u);
+  Image().ReadEntry(0xFFFFFFF0u);
+  EXPECT_EQ(Image().DirSize(d.Child()), 0u);
 }
 
 TEST_F(AvtReader, CutOffFileListsWhatLiesBeforeTheCut) {
@@ -267,18 +336,18 @@ TEST_F(AvtReader, CutOffFileListsWhatLiesBeforeTheCut) {
   auto bytes = fixture::BuildAvt(tape, fixture::TreeShape::RightChain);
   bytes.resize(bytes.size() - 60);  // C gone, B cut in its middle
   Load(bytes);
-  EXPECT_EQ(WalkNames(avt::Header().RootOffset), (std::vector<std::string>{"A", ""}));
-  EXPECT_TRUE(avt::ImageFailed());
+  EXPECT_EQ(WalkNames(Header().RootOffset), (std::vector<std::string>{"A", ""}));
+  EXPECT_TRUE(Image().Failed());
 }
 
 TEST_F(AvtReader, HeaderOrTapeRecordPastTheEndReadAsZeros) {
   auto bytes = fixture::BuildAvt(AvtTape{});
   bytes.resize(20);
   Load(bytes);
-  EXPECT_EQ(avt::Header().Version, 0);
-  EXPECT_EQ(avt::Header().RootOffset, 0u);
-  EXPECT_EQ(avt::TapeRecord().Format, 0);
-  EXPECT_TRUE(avt::ImageFailed());
+  EXPECT_EQ(Header().Version, 0);
+  EXPECT_EQ(Header().RootOffset, 0u);
+  EXPECT_EQ(Image().TapeRecord().Format, 0);
+  EXPECT_TRUE(Image().Failed());
 }
 
 TEST_F(AvtReader, CyclesAreNotFollowed) {
@@ -299,11 +368,11 @@ TEST_F(AvtReader, CyclesAreNotFollowed) {
   fixture::PutU32(w.Bytes(), text + 80, text + 40);
   Load(w.Bytes());
   EXPECT_EQ(WalkNames(a), (std::vector<std::string>{"A", "B", "C", "D"}));
-  EXPECT_EQ(avt::DirSize(a), 1u + 2 + 4 + 8);
-  EXPECT_EQ(avt::DirSize(sub), 8u);  // the folder D is not on this walk's path: S + D's tree again stops at S
-  EXPECT_EQ(avt::ReadText(text), std::string(100, 't'));
-  EXPECT_FALSE(avt::FindDir("X").has_value());
-  EXPECT_FALSE(avt::ImageFailed());
+  EXPECT_EQ(Image().DirSize(a), 1u + 2 + 4 + 8);
+  EXPECT_EQ(Image().DirSize(sub), 8u);  // the folder D is not on this walk's path: S + D's tree again stops at S
+  EXPECT_EQ(Image().ReadText(text), std::string(100, 't'));
+  EXPECT_FALSE(Image().FindDir("X").has_value());
+  EXPECT_FALSE(Image().Failed());
 }
 
 TEST_F(AvtReader, SharedLinksEndInBoundedTime) {
@@ -315,10 +384,10 @@ TEST_F(AvtReader, SharedLinksEndInBoundedTime) {
   w.SetRoot(entries[0]);
   Load(w.Bytes());
   std::uint64_t visits = 0;
-  avt::WalkTree(entries[0], [&](const avt::AvtEntry&) { ++visits; });
+  Image().WalkTree(entries[0], [&](const avt::AvtEntry&) { ++visits; });
   EXPECT_GE(visits, 40u);
-  EXPECT_LE(visits, avt::ImageSize() / 40 + 1);
-  EXPECT_LE(avt::DirSize(entries[0]), avt::ImageSize() / 40 + 1);
+  EXPECT_LE(visits, Image().Size() / 40 + 1);
+  EXPECT_LE(Image().DirSize(entries[0]), Image().Size() / 40 + 1);
 }
 
 TEST_F(AvtReader, ChainsOfAMillionEntriesAndDeepNesting) {
@@ -334,10 +403,10 @@ TEST_F(AvtReader, ChainsOfAMillionEntriesAndDeepNesting) {
     }
     Load(w.Bytes());
     std::uint64_t visits = 0;
-    avt::WalkTree(avt::Header().RootOffset, [&](const avt::AvtEntry&) { ++visits; });
+    Image().WalkTree(Header().RootOffset, [&](const avt::AvtEntry&) { ++visits; });
     EXPECT_EQ(visits, std::uint64_t(kEntries));
-    EXPECT_EQ(avt::DirSize(avt::Header().RootOffset), 3u * kEntries);
-    avt::CloseAvt();
+    EXPECT_EQ(Image().DirSize(Header().RootOffset), 3u * kEntries);
+    Close();
   }
   // Folders nested 100,000 deep, one file at the bottom.
   fixture::AvtWriter w;
@@ -349,9 +418,9 @@ TEST_F(AvtReader, ChainsOfAMillionEntriesAndDeepNesting) {
   }
   w.SetRoot(inner);
   Load(w.Bytes());
-  EXPECT_EQ(avt::DirSize(avt::Header().RootOffset), 77u);
-  EXPECT_FALSE(avt::FindDir("D\\D\\D\\X").has_value());
-  EXPECT_TRUE(avt::FindDir("D\\D\\D\\D").has_value());
+  EXPECT_EQ(Image().DirSize(Header().RootOffset), 77u);
+  EXPECT_FALSE(Image().FindDir("D\\D\\D\\X").has_value());
+  EXPECT_TRUE(Image().FindDir("D\\D\\D\\D").has_value());
 }
 
 }  // namespace

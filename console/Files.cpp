@@ -1,11 +1,19 @@
-#include "avt/Files.h"
+#include "console/Files.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-namespace avt {
+#ifdef _WIN32
+#include <sys/stat.h>
+#include <sys/types.h>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace console {
 
 #ifndef _WIN32
 namespace {
@@ -68,4 +76,20 @@ std::string ResolveFileCase(const std::string& name) {
 #endif
 }
 
-}  // namespace avt
+bool FileExists(const std::string& name) {
+  if (name.empty()) return false;
+  // fopen shares the file for reading and writing with other processes on every system.
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) return false;
+#ifdef _WIN32
+  struct _stati64 status;
+  const bool isFile = _fstati64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) != _S_IFDIR;
+#else
+  struct stat status;
+  const bool isFile = fstat(fileno(file), &status) == 0 && !S_ISDIR(status.st_mode);
+#endif
+  std::fclose(file);
+  return isFile;
+}
+
+}  // namespace console

@@ -1,0 +1,32 @@
+// The code pages of the catalogues and the console: ANSI 1251, in which AVT catalogues store
+// their names and descriptions, OEM 866, in which the console programs write, and UTF-8 for
+// today's terminals and files. Also the upper and lower case of code page 866, by which the
+// console programs compare and show names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// Code page 1251 to code page 866, cut to 255 bytes: the Cyrillic letters move to their 866
+// places, yo (0xB8) becomes the Latin "e", the broken bar (0xA6) the small square (0xFE); every
+// other byte stays, Yo (0xA8) and the rest of 0x80-0xBF included.
+std::string WinToDos(std::string s);
+// The same appended to out, not cut: for building many texts in one buffer.
+void AppendWinToDos(std::string_view s, std::string& out);
+
+// Code page 866 or 1251 to UTF-8, byte by byte, never cut. Bytes below 0x80 stay as they are
+// (control bytes stay control characters); 0x98, which 1251 leaves unassigned, becomes U+FFFD.
+std::string OemToUtf8(std::string_view s);
+std::string AnsiToUtf8(std::string_view s);
+
+// Latin and Cyrillic letters of code page 866 to upper case (a-z, 0xA0-0xAF minus 0x20,
+// 0xE0-0xEF minus 0x50), cut to 255 bytes; the letter yo (0xF1) stays.
+std::string UpperCase(std::string s);
+// The same for one byte, for comparing names without building upper-cased copies.
+unsigned char UpperCaseByte(unsigned char c);
+// The mirror for showing names: "A"-"Z", 0x80-0x8F and 0x90-0x9F to small letters; never cut.
+std::string LowerCase(std::string s);
+
+}  // namespace text
