@@ -3,25 +3,9 @@
 #include <algorithm>
 #include <numeric>
 
-#include "avt/Text.h"
+#include "text/ListingOrder.h"
 
 namespace tapeshelf::serve {
-
-namespace {
-
-// Names of code page 866 (TDR texts) compared as the lister compares them: upper-cased byte
-// by byte, a name before the longer names it begins.
-bool ListerLess(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = avt::UpperCaseByte(static_cast<unsigned char>(a[i]));
-    const unsigned char y = avt::UpperCaseByte(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
-}
-
-}  // namespace
 
 std::string_view LastComponent(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -53,21 +37,18 @@ FolderIndex::FolderIndex(const Tape& tape) : order_(tape.Entries.size()) {
 }
 
 void FolderIndex::SortTdrFolders(const Tape& tape) {
-  const auto holdsSomething = [&](std::uint32_t e) {
+  // As the lister: a folder counts as one only when it holds something; names are code page
+  // 866 as stored in TDR catalogues; equal names in the reverse of the catalogue's order.
+  const auto key = [&](std::uint32_t e) {
     const Entry& entry = tape.Entries[e];
-    return entry.Kind == EntryKind::Folder && entry.ChildrenEnd > entry.ChildrenBegin;
+    const std::string_view name = tape.EntryName(entry);
+    return text::ListingKey{entry.Kind == EntryKind::Folder && entry.ChildrenEnd > entry.ChildrenBegin, name,
+                            text::NamePrefix(name)};
   };
-  // The lister inserts each entry in front of those of an equal name already listed, so
-  // equal names end up in the reverse of the catalogue's order.
   const auto sortRange = [&](std::uint32_t begin, std::uint32_t end) {
-    std::sort(order_.begin() + begin, order_.begin() + end, [&](std::uint32_t a, std::uint32_t b) {
-      const bool fa = holdsSomething(a), fb = holdsSomething(b);
-      if (fa != fb) return fa;
-      const std::string_view na = tape.EntryName(tape.Entries[a]), nb = tape.EntryName(tape.Entries[b]);
-      if (ListerLess(na, nb)) return true;
-      if (ListerLess(nb, na)) return false;
-      return a > b;
-    });
+    std::vector<std::uint32_t> items(order_.begin() + begin, order_.begin() + end);
+    text::SortForListing(items, key, [](std::uint32_t e) { return e; });
+    std::copy(items.begin(), items.end(), order_.begin() + begin);
   };
   sortRange(0, tape.RootEnd);
   for (const Entry& e : tape.Entries)

@@ -400,7 +400,7 @@ Response FindPage(const Shelf& shelf, const Query& query) {
       body += std::string("<tr class=\"") + (entry.Kind == EntryKind::Folder ? "folder" : "file") + "\">";
       body += "<td class=\"tape\"><a href=\"" + FolderAddress(slot.Id, "") + "\">" + EscapeHtml(slot.Id) + "</a></td>";
       body += "<td class=\"name\"><a href=\"" + EscapeHtml(slot.EntryUrl(hit.Entry)) + "\">" +
-              EscapeHtml(name) + "</a></td>";
+              (entry.Kind == EntryKind::Folder ? FolderLabel(slot, hit.Entry) : EscapeHtml(name)) + "</a></td>";
       body += "<td class=\"folder wide\"><a href=\"" + slot.FolderUrl(entry.Parent) + "\">/" +
               EscapeHtml(folderPath) + "</a></td>";
       body += "<td class=\"size num\">" + Bytes(entry.Size) + "</td><td class=\"date wide\">" + DateTime(entry.DosTime) +

@@ -43,7 +43,8 @@ td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; white-sp
 td.date { white-space: nowrap; font-variant-numeric: tabular-nums; }
 td.name { overflow-wrap: anywhere; min-width: 8rem; }
 td.desc { overflow-wrap: anywhere; color: var(--muted); }
-td.catalogue, td.fault { overflow-wrap: anywhere; }
+td.catalogue, td.fault { overflow-wrap: break-word; }
+tfoot td.tape { white-space: nowrap; }
 tfoot td { font-weight: 600; border-top: 2px solid var(--line); }
 tr.folder td.name a::before { content: ""; display: inline-block; width: .95em; height: .72em; margin-right: .45em;
   vertical-align: -.02em; border: 2px solid currentColor; border-top-width: 3px; border-radius: 2px; opacity: .75; }
@@ -79,6 +80,7 @@ form.search .actions { display: flex; align-items: end; gap: .6rem; }
   th, td { padding: .25rem .35rem; }
   meter { width: 4rem; }
   .figures { white-space: normal; }
+  td.catalogue, td.fault { overflow-wrap: anywhere; }
 }
 )css";
 }

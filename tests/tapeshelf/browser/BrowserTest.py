@@ -111,7 +111,7 @@ def run(walk):
     check(d.title.startswith("Shelf"), "shelf page title: " + d.title)
     rows = d.find_elements(By.CSS_SELECTOR, "#shelf tbody tr")
     tapes = [r.find_element(By.CSS_SELECTOR, "td.tape").text for r in rows]
-    check("TAPE08" in tapes, "TAPE08 is on the shelf: %r" % tapes)
+    check("TAPE07" in tapes and "TAPE08" in tapes, "both example tapes are on the shelf: %r" % tapes)
     total = d.find_element(By.CSS_SELECTOR, "#shelf tfoot td.entries").text
     check(number(total) == sum(number(r.find_element(By.CSS_SELECTOR, "td.entries").text) for r in rows),
           "the total row adds up the tapes' entries")
@@ -186,7 +186,7 @@ def run(walk):
     target = d.find_element(By.CSS_SELECTOR, "#hits tbody tr.file td.name a")
     hit_name = target.text
     target.click()
-    check(walk.path().startswith("/tape/TAPE08/DOCS/"), "the hit leads to its folder: " + walk.path())
+    check(re.match(r"/tape/TAPE0[78]/DOCS/", walk.path()), "the hit leads to its folder: " + walk.path())
     check(walk.query().get("mark") == [hit_name], "the entry is named in the address: " + d.current_url)
     marked = d.find_elements(By.CSS_SELECTOR, "#listing tr.marked td.name")
     check([m.text for m in marked] == [hit_name], "the hit is marked: %r" % [m.text for m in marked])
