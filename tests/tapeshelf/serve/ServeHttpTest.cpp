@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tapeshelf/serve/WebText.h"
+#include "tests/support/AvtBuilder.h"
 #include "tests/support/Files.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TdrBuilder.h"
@@ -387,6 +388,41 @@ TEST(ServeCommand, RefusesWrongCommandLines) {
     const auto result = fixture::RunProgram(fixture::ProgramPath("tapeshelf"), c.Args);
     EXPECT_EQ(result.ExitCode, c.Exit) << c.Args[1];
   }
+}
+
+// ---- an AVT tape ----------------------------------------------------------------------------
+
+// AVT.AVT, texts in code page 1251: zeta.txt, Игры/doom.exe "Игра", empty/, Alpha.TXT,
+// MUSIC/a.mp3.
+TEST(ServeAvt, FoldersListInTheListersOrderWithTheirTexts) {
+  fixture::TempFolder folder;
+  fixture::AvtTape tape;
+  tape.Root = {fixture::File("zeta.txt", 10, fixture::DosTime(2001, 2, 3, 4, 5, 6)),
+               fixture::Dir("\xC8\xE3\xF0\xFB", {fixture::File("doom.exe", 700, 0, "\xC8\xE3\xF0\xE0")}),
+               fixture::Dir("empty", {}), fixture::File("Alpha.TXT", 20),
+               fixture::Dir("MUSIC", {fixture::File("a.mp3", 3000)})};
+  fixture::WriteBytes(folder.File("AVT.AVT"), fixture::BuildAvt(tape));
+  fixture::ServerProcess server(fixture::ProgramPath("tapeshelf"), {folder.Path()});
+
+  // Folders that hold something first, by upper-cased name in code page 866 (Latin before
+  // Cyrillic), then the files and the empty folder.
+  const Answer root = Get(server, "/tape/AVT/");
+  ASSERT_EQ(root.Status, 200);
+  ExpectInOrder(root.Body, {">MUSIC</a>", ">Игры</a>", ">Alpha.TXT<", ">empty</a>", ">zeta.txt<", "2001-02-03 04:05"},
+                "/tape/AVT/");
+  const Answer games = Get(server, "/tape/AVT/%D0%98%D0%B3%D1%80%D1%8B/");
+  ExpectInOrder(games.Body, {"AVT:/Игры", ">doom.exe<", "Игра"}, "the Cyrillic folder");
+  const Answer hits = Get(server, "/find?pattern=*%D0%98%D0%93%D0%A0*");  // *ИГР*
+  ExpectInOrder(hits.Body, {"1 hit", "<a href=\"/tape/AVT/%D0%98%D0%B3%D1%80%D1%8B/\">Игры</a>"}, "search");
+  const Answer described = Get(server, "/find?description=%D0%B8%D0%B3%D1%80%D0%B0");  // игра
+  ExpectInOrder(described.Body, {"1 hit", "<a href=\"/tape/AVT/%D0%98%D0%B3%D1%80%D1%8B/?mark=doom.exe#marked\">"}, "description");
+
+  const Json tapes = Json::parse(Get(server, "/api/tapes").Body);
+  EXPECT_EQ(tapes["tapes"][0]["format"], "AVT");
+  EXPECT_EQ(tapes["tapes"][0]["entries"], 7);
+  EXPECT_TRUE(tapes["tapes"][0]["free_mb"].is_null());
+  EXPECT_TRUE(tapes["total"]["free_mb"].is_null());
+  EXPECT_NE(Get(server, "/").Body.find("<td class=\"free\"><span class=\"muted\">\u2014</span></td>"), std::string::npos);
 }
 
 // ---- catalogues changing while served ----------------------------------------------------
