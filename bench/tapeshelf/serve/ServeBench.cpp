@@ -9,12 +9,29 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/support/Files.h"
 #include "tests/tapeshelf/serve/ServerProcess.h"
 #include "tests/tapeshelf/serve/ShelfGenerator.h"
+
+// The number of hits a page or an API answer tells.
+std::string HitsOf(const std::string& body) {
+  for (const char* mark : {"<p id=\"summary\">", "\"matches\":"}) {
+    const std::size_t at = body.find(mark);
+    if (at == std::string::npos) continue;
+    std::string digits;
+    for (std::size_t i = at + std::strlen(mark); i < body.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(body[i]);
+      if (c >= '0' && c <= '9') digits += char(c);
+      else if (c != 0xE2 && c != 0x80 && c != 0xAF) break;  // the thin space between groups
+    }
+    return digits;
+  }
+  return "?";
+}
 
 int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
@@ -41,12 +58,15 @@ int main(int argc, char** argv) {
   };
   httplib::Client client(server.Host(), server.Port());
   client.set_keep_alive(true);
+  client.set_url_encode(false);  // the targets are written encoded
   client.set_read_timeout(60);
-  std::printf("%-26s %10s %10s %10s  %s\n", "search (first page)", "median ms", "max ms", "bytes", "within 100 ms");
+  std::printf("%-26s %10s %10s %10s %10s  %s\n", "search (first page)", "median ms", "max ms", "hits", "bytes",
+              "within 100 ms");
   bool allWithin = true;
   for (const Case& c : cases) {
     std::vector<double> times;
     std::size_t bytes = 0;
+    std::string hits;
     for (int r = 0; r <= runs; ++r) {
       const auto sent = Clock::now();
       const auto answer = client.Get(c.Target);
@@ -56,12 +76,14 @@ int main(int argc, char** argv) {
         return 1;
       }
       bytes = answer->body.size();
+      hits = HitsOf(answer->body);
       if (r > 0) times.push_back(ms);
     }
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2], slowest = times.back();
     allWithin = allWithin && slowest <= 100.0;
-    std::printf("%-26s %10.1f %10.1f %10zu  %s\n", c.What, median, slowest, bytes, slowest <= 100.0 ? "yes" : "NO");
+    std::printf("%-26s %10.1f %10.1f %10s %10zu  %s\n", c.What, median, slowest, hits.c_str(), bytes,
+                slowest <= 100.0 ? "yes" : "NO");
   }
   server.Stop();
   return allWithin ? 0 : 1;

@@ -32,18 +32,19 @@ struct Ask {
 };
 
 std::vector<Ask> RequestMix(const fixture::GeneratedShelf& shelf) {
+  // Each search must show a hit, not only echo its parameters.
   std::vector<Ask> mix = {
       {"/", "SHELF00"},
       {"/?sort=bytes&order=desc", "SHELF"},
       {"/api/tapes", "\"total\""},
       {"/style.css", "body"},
-      {"/find?pattern=F0001*", "F00010.DAT"},
-      {"/find?pattern=%D1%84%D0%B0%D0%B9%D0%BB+0024*", "0024"},                 // файл 0024*
-      {"/find?pattern=*.dat&type=f&larger=9K&page=3", "hits"},
-      {"/find?description=%D0%BE%D1%82%D1%87%D1%91%D1%82+%D0%B7%D0%B0+2001", "2001"},  // отчёт за 2001
-      {"/find?pattern=*/S07/*&path=1&newer=2015-01-01&older=2016-01-01", "S07"},
-      {"/api/find?pattern=F002*&type=f", "\"entries\""},
-      {"/api/find?pattern=S1*&type=d", "\"entries\""},
+      {"/find?pattern=F0001*", ">F00010.DAT<"},
+      {"/find?pattern=%D1%84%D0%B0%D0%B9%D0%BB+0024*", ">Файл 00240.dat<"},  // файл 0024*
+      {"/find?pattern=*.dat&type=f&larger=9K&page=3", "id=\"hits\""},
+      {"/find?description=%D0%BE%D1%82%D1%87%D1%91%D1%82+%D0%B7%D0%B0+2001", ">Отчёт за 2001<"},  // отчёт за 2001
+      {"/find?pattern=*/S07/*&path=1&newer=2015-01-01&older=2016-01-01", "/S07</a>"},
+      {"/api/find?pattern=F002*&type=f", "\"path\":\"D"},
+      {"/api/find?pattern=S1*&type=d", "\"kind\":\"folder\""},
   };
   for (int tape = 0; tape < shelf.Tapes; tape += 3) {
     const std::string name = fixture::GeneratedTapeName(tape);
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
     threads.emplace_back([&, c] {
       httplib::Client client(server.Host(), server.Port());
       client.set_keep_alive(true);
+      client.set_url_encode(false);  // the targets are written encoded
       client.set_connection_timeout(30);
       client.set_read_timeout(30);
       auto& mine = latencies[std::size_t(c)];

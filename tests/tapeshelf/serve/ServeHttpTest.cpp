@@ -72,6 +72,7 @@ struct Answer {
 Answer Get(const fixture::ServerProcess& server, const std::string& target, const std::string& method = "GET") {
   httplib::Client client(server.Host(), server.Port());
   client.set_read_timeout(30);
+  client.set_url_encode(false);  // the targets are written as they are to be sent
   httplib::Request request;
   request.method = method;
   request.path = target;
