@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "tapeshelf/engine/Unicode.h"
 #include "text/ListingOrder.h"
 
 namespace tapeshelf::serve {
@@ -99,6 +100,29 @@ std::optional<std::uint32_t> FolderIndex::Find(const Tape& tape, std::string_vie
         next = e;
         break;
       }
+    }
+    if (!next) return std::nullopt;
+    current = *next;
+  }
+  return current;
+}
+
+std::optional<std::uint32_t> FolderIndex::FindIgnoringCase(const Tape& tape, std::string_view path) const {
+  std::uint32_t current = kTapeRoot;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string wanted = UpperCaseUtf8(path.substr(0, slash));
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (wanted.empty()) {
+      if (path.empty()) break;
+      return std::nullopt;
+    }
+    std::optional<std::uint32_t> next;
+    for (std::uint32_t e : Entries(tape, current)) {
+      const Entry& entry = tape.Entries[e];
+      if (entry.Kind != EntryKind::Folder || UpperCaseUtf8(tape.Utf8(tape.EntryName(entry))) != wanted) continue;
+      if (next) return std::nullopt;  // more than one: the case tells them apart
+      next = e;
     }
     if (!next) return std::nullopt;
     current = *next;

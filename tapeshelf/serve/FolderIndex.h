@@ -31,6 +31,9 @@ class FolderIndex {
   // NAME:2, NAME:3 and so on (":" is in no name of either catalogue format). Nothing when a
   // component names no folder.
   std::optional<std::uint32_t> Find(const Tape& tape, std::string_view path) const;
+  // The same for a path typed in another case: each component must name exactly one folder
+  // without regard to the case of Latin and Cyrillic letters (and have no ":N").
+  std::optional<std::uint32_t> FindIgnoringCase(const Tape& tape, std::string_view path) const;
   // For a folder that shares its name with folders before it: its number among them (2, 3...).
   std::optional<std::uint32_t> Repeat(std::uint32_t entry) const;
   // The path Find takes for a folder, "" for the root.

@@ -1,5 +1,6 @@
 #include "tapeshelf/serve/Shelf.h"
 
+#include "tapeshelf/engine/Unicode.h"
 #include "tapeshelf/serve/Addresses.h"
 
 namespace tapeshelf::serve {
@@ -19,6 +20,17 @@ std::string ShelfTape::EntryUrl(std::uint32_t entry) const {
 const ShelfTape* Shelf::FindTape(const std::string& id) const {
   const auto it = byId_.find(id);
   return it == byId_.end() ? nullptr : &Tapes[it->second];
+}
+
+const ShelfTape* Shelf::FindTapeIgnoringCase(const std::string& id) const {
+  const std::string wanted = UpperCaseUtf8(id);
+  const ShelfTape* found = nullptr;
+  for (const ShelfTape& t : Tapes) {
+    if (UpperCaseUtf8(t.Id) != wanted) continue;
+    if (found) return nullptr;
+    found = &t;
+  }
+  return found;
 }
 
 void Shelf::Complete() {

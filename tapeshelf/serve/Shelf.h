@@ -51,6 +51,8 @@ struct Shelf {
 
   // The tape of that address, or nullptr.
   const ShelfTape* FindTape(const std::string& id) const;
+  // The one tape whose address is `id` in another case, or nullptr.
+  const ShelfTape* FindTapeIgnoringCase(const std::string& id) const;
 
   // Gives each tape its part of the addresses (its name; a name several tapes share gets "~2",
   // "~3" in shelf order after its first tape) and sums the total row.

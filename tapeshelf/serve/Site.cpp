@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 
+#include "tapeshelf/serve/Addresses.h"
 #include "tapeshelf/serve/Api.h"
 #include "tapeshelf/serve/Layout.h"
 #include "tapeshelf/serve/Pages.h"
@@ -83,7 +84,12 @@ Response Site::Route(const std::string& path, const Query& query) const {
   const std::size_t slash = rest.find('/');
   const std::string id = rest.substr(0, slash);
   const ShelfTape* slot = shelf->FindTape(id);
-  if (!slot) throw RequestError(404, "There is no tape \u201C" + id + "\u201D on the shelf.");
+  if (!slot) {
+    // An address typed in another case leads to the tape's own.
+    if (const ShelfTape* other = shelf->FindTapeIgnoringCase(id))
+      return Redirect(FolderAddress(other->Id, "") + EncodePath(slash == std::string::npos ? "" : rest.substr(slash + 1)));
+    throw RequestError(404, "There is no tape \u201C" + id + "\u201D on the shelf.");
+  }
   if (slash == std::string::npos) return Redirect(slot->FolderUrl(kTapeRoot));
   std::string folderPath = rest.substr(slash + 1);
   // An empty component ("//") names no folder.
@@ -100,6 +106,8 @@ Response Site::Route(const std::string& path, const Query& query) const {
   } else {
     if (!folderPath.empty()) folderPath.pop_back();
     if (const auto folder = slot->Served->Folders.Find(slot->Tape(), folderPath)) return FolderPage(*slot, *folder, query);
+    if (const auto folder = slot->Served->Folders.FindIgnoringCase(slot->Tape(), folderPath))
+      return Redirect(slot->FolderUrl(*folder));
   }
   throw RequestError(404, "There is no folder \u201C/" + folderPath + "\u201D on tape " + slot->Id + ".");
 }

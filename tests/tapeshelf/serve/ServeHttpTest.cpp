@@ -192,7 +192,7 @@ TEST_F(ServeHttp, PagesShowTheShelfTapesFoldersAndSearches) {
   EXPECT_NE(all.Body.find("1\u202F218 hits, 1\u2013100 shown"), std::string::npos);
 }
 
-TEST_F(ServeHttp, AddressesWithoutTheirFinalSlashLeadToTheirPage) {
+TEST_F(ServeHttp, AddressesWithoutTheirFinalSlashOrInAnotherCaseLeadToTheirPage) {
   struct Case {
     std::string Target, Location;
   } cases[] = {
@@ -203,6 +203,10 @@ TEST_F(ServeHttp, AddressesWithoutTheirFinalSlashLeadToTheirPage) {
       // (The client shows the Location header decoded; the pages' own links are checked encoded.)
       {"/tape/TAPE01/%D0%98%D0%93%D0%A0%D0%AB.LST", "/tape/TAPE01/?mark=ИГРЫ.LST#marked"},
       {"/tape/", "/"},
+      // Typed in another case: to the address of the one tape or folder it can mean.
+      {"/tape/tape01/docs/", "/tape/TAPE01/docs/"},
+      {"/tape/TAPE01/docs/", "/tape/TAPE01/DOCS/"},
+      {"/tape/TAPE01/archive/Old/", "/tape/TAPE01/ARCHIVE/OLD/"},
   };
   for (const Case& c : cases) {
     const Answer a = Get(*server_, c.Target);
@@ -224,6 +228,7 @@ TEST_F(ServeHttp, BadRequestsGetAClearFourHundredAnswer) {
       {"GET", "/tape/TAPE01/NOPE/ZETA.TXT", 404, "no folder"},
       {"GET", "/tape/TAPE01//", 404, "no folder"},
       {"GET", "/tape/TAPE02/SAME:3/", 404, "no folder"},
+      {"GET", "/tape/TAPE02/same/", 404, "no folder"},  // two folders SAME: the case cannot tell
       {"GET", "/tape/TAPE01/BIG/?page=4", 404, "3 pages"},
       {"GET", "/tape/TAPE01/?page=0", 400, "page"},
       {"GET", "/tape/TAPE01/?page=x", 400, "page"},
