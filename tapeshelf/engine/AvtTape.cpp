@@ -150,13 +150,15 @@ class AvtReading {
   std::uint64_t itemsListed_ = 0;
 };
 
-}  // namespace
-
-std::optional<Tape> LoadAvt(std::vector<std::uint8_t> bytes, const std::string& path, std::string& fault) {
-  std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::FromBytes(bytes);
-  bytes = {};
+std::optional<Tape> TapeOf(std::variant<avt::AvtImage, avt::AvtOpenError>& opened, const std::string& path,
+                           std::string& fault) {
   if (const avt::AvtOpenError* error = std::get_if<avt::AvtOpenError>(&opened)) {
-    fault = *error == avt::AvtOpenError::NoMemory ? "not enough memory to read it" : "no AVT signature";
+    switch (*error) {
+      case avt::AvtOpenError::NotFound: fault = "No such file or directory"; break;
+      case avt::AvtOpenError::CannotOpen: fault = "cannot be opened"; break;
+      case avt::AvtOpenError::NoMemory: fault = "not enough memory to read it"; break;
+      case avt::AvtOpenError::NotAvt: fault = "no AVT signature"; break;
+    }
     return std::nullopt;
   }
   avt::AvtImage& image = std::get<avt::AvtImage>(opened);
@@ -169,6 +171,19 @@ std::optional<Tape> LoadAvt(std::vector<std::uint8_t> bytes, const std::string& 
   AvtReading(image, tape).ReadAll();
   tape.Entries.shrink_to_fit();
   return tape;
+}
+
+}  // namespace
+
+std::optional<Tape> LoadAvt(std::vector<std::uint8_t> bytes, const std::string& path, std::string& fault) {
+  std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::FromBytes(bytes);
+  bytes = {};
+  return TapeOf(opened, path, fault);
+}
+
+std::optional<Tape> LoadAvtFile(const std::string& path, std::string& fault) {
+  std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::Open(path);
+  return TapeOf(opened, path, fault);
 }
 
 }  // namespace tapeshelf

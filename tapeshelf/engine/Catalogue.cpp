@@ -15,37 +15,46 @@ namespace tapeshelf {
 
 namespace {
 
-// The whole file. Anything but a file (a folder, a pipe that would wait for a writer) is
-// refused before a byte is read.
-std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path, std::string& fault) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    fault = std::strerror(errno);
-    return std::nullopt;
+// A file descriptor closed when it goes.
+struct OpenFile {
+  int Fd;
+  ~OpenFile() {
+    if (Fd >= 0) close(Fd);
   }
-  struct Closer {
-    int Fd;
-    ~Closer() { close(Fd); }
-  } closer{fd};
-  struct stat status {};
-  if (fstat(fd, &status) != 0) {
+};
+
+// Opens the file for reading; anything but a file (a folder, a pipe that would wait for a
+// writer) is refused before a byte is read.
+bool OpenCatalogue(const std::string& path, OpenFile& file, std::string& fault) {
+  file.Fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file.Fd < 0) {
     fault = std::strerror(errno);
-    return std::nullopt;
+    return false;
+  }
+  struct stat status {};
+  if (fstat(file.Fd, &status) != 0) {
+    fault = std::strerror(errno);
+    return false;
   }
   if (S_ISDIR(status.st_mode)) {
     fault = "is a folder, not a catalogue";
-    return std::nullopt;
+    return false;
   }
   if (!S_ISREG(status.st_mode)) {
     fault = "not a regular file";
-    return std::nullopt;
+    return false;
   }
-  // One read of the size the file has now, then on in pieces should it have grown meanwhile.
-  std::vector<std::uint8_t> bytes(std::size_t(status.st_size > 0 ? status.st_size : 0));
+  return true;
+}
+
+// The whole file: one read of the size it has now, then on in pieces should it have grown.
+std::optional<std::vector<std::uint8_t>> ReadAll(const OpenFile& file, std::string& fault) {
+  struct stat status {};
+  std::vector<std::uint8_t> bytes(fstat(file.Fd, &status) == 0 && status.st_size > 0 ? std::size_t(status.st_size) : 0);
   std::size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) bytes.resize(bytes.size() + (1 << 16));
-    const ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
+    const ssize_t got = read(file.Fd, bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       fault = std::strerror(errno);
@@ -57,6 +66,8 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path, std::
   bytes.resize(filled);
   return bytes;
 }
+
+bool IsAvtHead(const std::uint8_t* bytes, std::size_t size) { return size >= 4 && std::memcmp(bytes, "AVTP", 4) == 0; }
 
 }  // namespace
 
@@ -70,7 +81,13 @@ std::string TapeNameOf(const std::string& path) {
 
 std::optional<Tape> LoadCatalogue(const std::string& path, std::string& fault) {
   try {
-    std::optional<std::vector<std::uint8_t>> bytes = ReadFile(path, fault);
+    OpenFile file{-1};
+    if (!OpenCatalogue(path, file, fault)) return std::nullopt;
+    // An AVT catalogue is loaded by its reader straight from the file.
+    std::uint8_t head[4];
+    const ssize_t got = pread(file.Fd, head, sizeof head, 0);
+    if (got > 0 && IsAvtHead(head, std::size_t(got))) return LoadAvtFile(path, fault);
+    std::optional<std::vector<std::uint8_t>> bytes = ReadAll(file, fault);
     if (!bytes) return std::nullopt;
     return LoadCatalogueBytes(std::move(*bytes), path, fault);
   } catch (const std::bad_alloc&) {
@@ -81,7 +98,7 @@ std::optional<Tape> LoadCatalogue(const std::string& path, std::string& fault) {
 
 std::optional<Tape> LoadCatalogueBytes(std::vector<std::uint8_t> bytes, const std::string& path,
                                        std::string& fault) {
-  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "AVTP", 4) == 0) return LoadAvt(std::move(bytes), path, fault);
+  if (IsAvtHead(bytes.data(), bytes.size())) return LoadAvt(std::move(bytes), path, fault);
   if (bytes.size() >= 4 && bytes[0] == 116 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0)
     return LoadTdr(std::move(bytes), path, fault);
   fault = "not a catalogue (neither the AVT signature nor a TDR head)";

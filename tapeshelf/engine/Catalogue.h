@@ -21,8 +21,9 @@ std::optional<Tape> LoadCatalogue(const std::string& path, std::string& fault);
 std::optional<Tape> LoadCatalogueBytes(std::vector<std::uint8_t> bytes, const std::string& path,
                                        std::string& fault);
 
-// The two readers, for bytes known to be of their format.
+// The two readers, for bytes known to be of their format (and for an AVT file by its name).
 std::optional<Tape> LoadAvt(std::vector<std::uint8_t> bytes, const std::string& path, std::string& fault);
+std::optional<Tape> LoadAvtFile(const std::string& path, std::string& fault);
 std::optional<Tape> LoadTdr(std::vector<std::uint8_t> bytes, const std::string& path, std::string& fault);
 
 }  // namespace tapeshelf
