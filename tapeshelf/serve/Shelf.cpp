@@ -2,6 +2,7 @@
 
 #include "tapeshelf/engine/Unicode.h"
 #include "tapeshelf/serve/Addresses.h"
+#include "tapeshelf/serve/WebText.h"
 
 namespace tapeshelf::serve {
 
@@ -39,8 +40,10 @@ void Shelf::Complete() {
   TotalFigures.reset();
   for (std::size_t i = 0; i < Tapes.size(); ++i) {
     ShelfTape& slot = Tapes[i];
-    slot.Id = slot.Tape().Name;
-    for (int n = 2; byId_.count(slot.Id) != 0; ++n) slot.Id = slot.Tape().Name + "~" + std::to_string(n);
+    // The name of a file on disk may be no UTF-8; its address must be.
+    const std::string name = ValidUtf8(slot.Tape().Name);
+    slot.Id = name;
+    for (int n = 2; byId_.count(slot.Id) != 0; ++n) slot.Id = name + "~" + std::to_string(n);
     byId_.emplace(slot.Id, i);
     AddStats(Total, slot.Served->Summary.Stats);
     if (slot.Served->Summary.Figures) AddFigures(TotalFigures, *slot.Served->Summary.Figures);

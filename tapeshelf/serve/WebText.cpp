@@ -41,7 +41,17 @@ std::string Encode(std::string_view text, bool keepPath) {
 std::string EscapeHtml(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  for (unsigned char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      // A well-formed sequence as it is; any other byte (a file name on disk may be anything)
+      // as U+FFFD.
+      const std::size_t from = i;
+      if (DecodeUtf8(text, i)) out.append(text.substr(from, i - from));
+      else out += "\uFFFD", ++i;
+      continue;
+    }
+    ++i;
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -58,6 +68,17 @@ std::string EscapeHtml(std::string_view text) {
           out += static_cast<char>(c);
         }
     }
+  }
+  return out;
+}
+
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t from = i;
+    if (DecodeUtf8(text, i)) out.append(text.substr(from, i - from));
+    else out += "\uFFFD", ++i;
   }
   return out;
 }
@@ -82,7 +103,7 @@ std::optional<std::string> DecodeComponent(std::string_view text, bool plusIsSpa
       out += c;
     }
   }
-  if (out.find('\0') != std::string::npos || !tapeshelf::IsValidUtf8(out)) return std::nullopt;
+  if (out.find('\0') != std::string::npos || !IsValidUtf8(out)) return std::nullopt;
   return out;
 }
 

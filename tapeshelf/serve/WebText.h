@@ -12,8 +12,11 @@ namespace tapeshelf::serve {
 
 // & < > " ' as character references. Control characters (C0 and DEL), which a name or a
 // description may hold but a page may not, become their visible symbols of the Control
-// Pictures block (0x01 -> U+2401); every other byte is unchanged.
+// Pictures block (0x01 -> U+2401); a byte that is not part of well-formed UTF-8 becomes U+FFFD.
 std::string EscapeHtml(std::string_view text);
+
+// The text with every byte that is not part of well-formed UTF-8 as U+FFFD.
+std::string ValidUtf8(std::string_view text);
 
 // Every byte except the unreserved ones (A-Z a-z 0-9 - . _ ~) as %XX.
 std::string EncodeComponent(std::string_view text);

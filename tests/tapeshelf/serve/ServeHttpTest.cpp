@@ -295,6 +295,30 @@ TEST_F(ServeHttp, BadRequestsGetAClearFourHundredAnswer) {
   EXPECT_EQ(Get(*server_, "/").Status, 200);
 }
 
+// Addresses made of the pieces that parsing, paging and matching meet, at random: every one
+// gets an answer below 500, and the server lives on.
+TEST_F(ServeHttp, NoAddressBringsAServerError) {
+  const std::vector<std::string> starts = {"/", "/tape/", "/tape/TAPE01/", "/tape/TAPE02/SAME:", "/find?", "/api/find?",
+                                           "/api/ls?", "/?", "/api/tapes?", "/style.css"};
+  const std::vector<std::string> pieces = {
+      "%", "%2", "%ZZ", "%C3", "%FF", "%00", "%2F", "&", "=", "pattern=", "description=", "[", "]", "!", "*", "?",
+      "/", "..", ":", "~", "page=", "per_page=", "sort=", "order=", "tape=TAPE01", "path=", "mark=", "newer=",
+      "older=", "larger=", "type=", "9999999999999999999999", "0", "-1", "2", "\\", "+", "BIG", "DOCS", "a",
+      "%D0%98", "2001-02-29", "T", "K"};
+  std::uint32_t state = 12345;
+  const auto next = [&](std::size_t below) {
+    state = state * 1103515245u + 12345u;
+    return std::size_t((state >> 8) % below);
+  };
+  for (int i = 0; i < 400; ++i) {
+    std::string target = starts[next(starts.size())];
+    for (std::size_t k = next(12); k > 0; --k) target += pieces[next(pieces.size())];
+    const Answer a = Get(*server_, target);
+    EXPECT_TRUE(a.Status >= 200 && a.Status < 500) << target << " -> " << a.Status;
+  }
+  EXPECT_EQ(Get(*server_, "/").Status, 200);
+}
+
 TEST_F(ServeHttp, HeadAnswersWithoutBody) {
   const Answer a = Get(*server_, "/tape/TAPE01/", "HEAD");
   EXPECT_EQ(a.Status, 200);
@@ -429,6 +453,22 @@ TEST(ServeAvt, FoldersListInTheListersOrderWithTheirTexts) {
   EXPECT_TRUE(tapes["tapes"][0]["free_mb"].is_null());
   EXPECT_TRUE(tapes["total"]["free_mb"].is_null());
   EXPECT_NE(Get(server, "/").Body.find("<td class=\"free\"><span class=\"muted\">\u2014</span></td>"), std::string::npos);
+}
+
+// A catalogue whose file name is no UTF-8 (written in another code page) still has a tape
+// address, with U+FFFD for the stray bytes; a tape name two catalogues share gets "~2".
+TEST(ServeNames, EveryTapeHasAnAddress) {
+  fixture::TempFolder folder;
+  fixture::WriteTdr(folder.File("a/T\xFF.TDR"), Tape02());
+  fixture::WriteTdr(folder.File("a/TWIN.TDR"), Tape02());
+  fixture::WriteTdr(folder.File("b/twin.tdr"), Tape02());
+  fixture::ServerProcess server(fixture::ProgramPath("tapeshelf"), {folder.File("a"), folder.File("b")});
+  ExpectInOrder(Get(server, "/").Body,
+                {"<a href=\"/tape/TWIN/\">TWIN</a>", "<a href=\"/tape/T%EF%BF%BD/\">T\uFFFD</a>",
+                 "<a href=\"/tape/TWIN~2/\">TWIN~2</a>"},
+                "the shelf");
+  for (const std::string target : {"/tape/T%EF%BF%BD/MUSIC/", "/tape/TWIN/", "/tape/TWIN~2/MUSIC/"})
+    EXPECT_EQ(Get(server, target).Status, 200) << target;
 }
 
 // ---- catalogues changing while served ----------------------------------------------------

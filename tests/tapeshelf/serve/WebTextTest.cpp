@@ -15,6 +15,7 @@ TEST(WebText, EscapeHtmlTurnsMarkupAndControlsIntoText) {
       {"Игры", "Игры"},
       {std::string("A\x01" "B\x7F", 4), "A\u2401B\u2421"},
       {"\r\n\t", "\u240D\u240A\u2409"},
+      {"a\xFF" "b\xD0", "a\uFFFDb\uFFFD"},  // no UTF-8 (a file name on disk)
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeHtml(c.In), c.Out) << c.In;
 }
