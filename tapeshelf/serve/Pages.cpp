@@ -62,9 +62,10 @@ std::string Description(const std::string& text) {
   return out;
 }
 
-// The recorded and free space of a TDR tape as a bar with its figures.
+// A figure that may be negative (a damaged head's), with a true minus sign.
 std::string Signed(std::int64_t n) { return n < 0 ? "\u2212" + Count(std::uint64_t(-(n + 1)) + 1) : Count(std::uint64_t(n)); }
 
+// The recorded and free space of a TDR tape as a bar with its figures.
 std::string TapeSpace(const std::optional<TdrTapeFigures>& f) {
   if (!f) return "<span class=\"muted\">\u2014</span>";
   // A damaged head can give figures that do not add up; the bar then shows what it can.
@@ -93,8 +94,8 @@ constexpr Column kColumns[] = {
     {"newest", "Newest", false, true, true},      {"free", "Recorded / free", false, false, true},
 };
 
-// -1, 0, 1 for the column; tapes without a value (no dates, no tape figures) are not compared
-// here: they always go last.
+// A tape's value in a column; nothing for a tape without one (no dates, no tape figures),
+// which goes last in either order.
 using Key = std::optional<std::variant<std::uint64_t, std::int64_t, std::string>>;
 
 Key SortKey(const ShelfTape& slot, std::string_view column) {
