@@ -203,6 +203,7 @@ struct Measure {
   double Seconds;
   long PeakKilobytes;
   int ExitCode;
+  double CpuSeconds;  // user and system time of all its threads
 };
 
 Measure Run(std::vector<std::string> args, const std::string& output = "/dev/null") {
@@ -216,18 +217,20 @@ Measure Run(std::vector<std::string> args, const std::string& output = "/dev/nul
   pid_t child = 0;
   const int error = posix_spawnp(&child, args[0].c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return {0, 0, -1};
+  if (error != 0) return {0, 0, -1, 0};
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return {seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  const auto cpu = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return {seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+          cpu(usage.ru_utime) + cpu(usage.ru_stime)};
 }
 
 // The best of three runs after one that fills the file cache.
 Measure Best(const std::vector<std::string>& args, const std::string& output = "/dev/null") {
   Run(args, output);
-  Measure best{1e9, 0, 0};
+  Measure best{1e9, 0, 0, 0};
   for (int i = 0; i < 3; ++i) {
     const Measure m = Run(args, output);
     if (m.Seconds < best.Seconds) best = m;
@@ -339,9 +342,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> jobOption;
   if (!jobs.empty()) jobOption = {"--jobs", jobs};
   const double mb = 1024.0 * 1024.0;
-  std::printf("shelf: %zu catalogues, %zu entries, %.1f MB (largest catalogue %.2f MB); listings %.1f MB; %u threads\n",
+  double load[1] = {0};
+  if (getloadavg(load, 1) != 1) load[0] = 0;
+  std::printf("shelf: %zu catalogues, %zu entries, %.1f MB (largest catalogue %.2f MB); listings %.1f MB; %u threads; load average %.1f on %u cores\n",
               catalogues, entries, double(shelfBytes) / mb, double(largest) / mb, double(fs::file_size(joined)) / mb,
-              threads);
+              threads, load[0], std::thread::hardware_concurrency());
 
   // Both write their answers into files: grep stops at the first match when its output is
   // the null device.
@@ -355,13 +360,14 @@ int main(int argc, char** argv) {
   const Measure exported = Best(exportJson);
 
   const double limitMb = 64 + 3 * double(largest) / mb * threads;
-  std::printf("\n%-34s %9s %10s %10s\n", "run", "seconds", "peak MB", "exit code");
-  std::printf("%-34s %9.3f %10.1f %10d\n", ("grep -F -c " + std::string(kWord) + " (listings)").c_str(), grep.Seconds,
-              double(grep.PeakKilobytes) / 1024.0, grep.ExitCode);
-  std::printf("%-34s %9.3f %10.1f %10d\n", ("tapeshelf find '" + pattern + "'").c_str(), found.Seconds,
-              double(found.PeakKilobytes) / 1024.0, found.ExitCode);
-  std::printf("%-34s %9.3f %10.1f %10d\n", "tapeshelf export --json", exported.Seconds,
-              double(exported.PeakKilobytes) / 1024.0, exported.ExitCode);
+  std::printf("\n%-34s %9s %12s %10s %10s\n", "run", "seconds", "CPU seconds", "peak MB", "exit code");
+  const auto row = [](const std::string& name, const Measure& m) {
+    std::printf("%-34s %9.3f %12.3f %10.1f %10d\n", name.c_str(), m.Seconds, m.CpuSeconds,
+                double(m.PeakKilobytes) / 1024.0, m.ExitCode);
+  };
+  row("grep -F -c " + std::string(kWord) + " (listings)", grep);
+  row("tapeshelf find '" + pattern + "'", found);
+  row("tapeshelf export --json", exported);
   std::printf("\nfind / grep: %.2f (at most 1 wanted); grep counted %s lines, find found %zu entries\n",
               found.Seconds / grep.Seconds, FirstLine(root + "/grep.out").c_str(), CountLines(root + "/find.out"));
   std::printf("find peak memory: %.1f MB, limit 64 MB + 3 x %.2f MB x %u threads = %.1f MB\n",

@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
   // Each thread reads catalogue after catalogue into buffers of about the same sizes: kept in
   // the heap they are reused, instead of being mapped anew (and cleared by the system) for
   // every catalogue.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 8 << 20);
 #endif
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   // The server has a command line and a life of its own.

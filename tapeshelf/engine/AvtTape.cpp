@@ -85,7 +85,8 @@ class AvtReading {
   // Adds the folder's entries to the tape in listing order; gives its folders with contents.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ListFolder(std::uint32_t offset, std::uint32_t folder) {
     items_.clear();
-    image_.WalkTree(offset, [this](const avt::AvtEntry& e) {
+    const std::array<unsigned char, 256>& keys = ListingKeys();
+    image_.WalkTree(offset, [this, &keys](const avt::AvtEntry& e) {
       std::string& texts = tape_.Texts;
       Item item{};
       item.TextAt = texts.size();
@@ -100,13 +101,11 @@ class AvtReading {
       item.IsDir = e.IsDir();
       // Names hold no zero bytes, so the zeros that fill a short name's key sort it before the
       // longer names it begins.
-      const std::array<unsigned char, 256>& keys = ListingKeys();
       const auto* name = reinterpret_cast<const unsigned char*>(texts.data() + item.TextAt);
       for (std::size_t i = 0; i < 8; ++i) item.Key = item.Key << 8 | (i < item.NameLength ? keys[name[i]] : 0);
       items_.push_back(item);
     });
     const char* texts = tape_.Texts.data();
-    const std::array<unsigned char, 256>& keys = ListingKeys();
     std::sort(items_.begin(), items_.end(), [texts, &keys](const Item& a, const Item& b) {
       if ((a.Child != 0) != (b.Child != 0)) return a.Child != 0;
       if (a.Key != b.Key) return a.Key < b.Key;
