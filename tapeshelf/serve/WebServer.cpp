@@ -35,6 +35,8 @@ void Send(const Response& answer, httplib::Response& res) {
 
 WebServer::WebServer(Answerer answer, ErrorAnswerer error) : server_(std::make_unique<httplib::Server>()) {
   server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  // A restarted server takes its port back at once (SO_REUSEADDR), but no second server
+  // shares a port in use (no SO_REUSEPORT, which the library would set).
   server_->set_socket_options([this](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
