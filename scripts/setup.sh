@@ -3,16 +3,16 @@
 # missing (one apt-get update first); run as another user it names the packages to install.
 #
 # Sourced by the other scripts, which call the setup_* functions of the stages they run; run
-# directly it sets up the native build and the Windows build. A stage that needs more packages adds a function here
+# directly it sets up the native build, the browser tests and the Windows build. A stage that needs more packages adds a function here
 # that calls tape_install with its list.
 set -euo pipefail
 
 TAPE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Packages of the native build and its tests; dpkg-dev finds the Debian package's
-# dependencies (dpkg-shlibdeps), groff-base checks the manual pages, nlohmann-json3-dev is
-# tapeshelf's JSON library.
-TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev dpkg-dev groff-base nlohmann-json3-dev)
+# dependencies (dpkg-shlibdeps), groff-base checks the manual pages, nlohmann-json3-dev and
+# libcpp-httplib-dev (found through pkg-config) serve tapeshelf's JSON and web server.
+TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev dpkg-dev groff-base nlohmann-json3-dev pkg-config libcpp-httplib-dev)
 
 # Prints the packages of the list that are not installed.
 tape_missing_packages() {
@@ -78,7 +78,16 @@ tape_russian_locale() {
   localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 }
 
+# ---- stage: the web pages in a real browser, and the server under load -------------------
+# Headless Chromium with its driver and Selenium for Debian's own Python (/usr/bin/python3).
+TAPE_WEB_PACKAGES=(chromium chromium-driver python3-selenium)
+setup_web() {
+  setup_native || return 1
+  tape_install "${TAPE_WEB_PACKAGES[@]}"
+}
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   setup_native
+  setup_web
   setup_windows
 fi

@@ -13,20 +13,37 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 TAPE_JOBS=${TAPE_JOBS:-$(nproc)}
 TAPE_BUILD_ROOT=${TAPE_BUILD_ROOT:-$TAPE_ROOT/build}
 
-# Configures, builds and tests one build folder: name, then the cmake options.
-tape_build_and_test() {
+# Configures and builds one build folder: name, then the cmake options.
+tape_build() {
   local name=$1
   shift
   local folder=$TAPE_BUILD_ROOT/$name
   echo "==== $name: configure" && cmake -S "$TAPE_ROOT" -B "$folder" "$@" || return 1
   echo "==== $name: build" && cmake --build "$folder" -j "$TAPE_JOBS" || return 1
-  echo "==== $name: test" && ctest --test-dir "$folder" --output-on-failure -j "$TAPE_JOBS" || return 1
+}
+
+# Configures, builds and tests one build folder: name, then the cmake options. The tests of
+# the label "web" (a real browser, the load test) run in the stage of their own.
+tape_build_and_test() {
+  tape_build "$@" || return 1
+  echo "==== $1: test" && ctest --test-dir "$TAPE_BUILD_ROOT/$1" --output-on-failure -j "$TAPE_JOBS" -LE web || return 1
 }
 
 # ---- stage: plain Release build ----------------------------------------------------------
 stage_release() {
   setup_native || return 1
   tape_build_and_test release -DCMAKE_BUILD_TYPE=Release
+}
+
+# ---- stage: tapeshelf serve in headless Chromium, and under load (the Release build) ------
+# The browser walk keeps a screenshot of each step in build/release/artefacts/browser; the
+# load test's figures land in build/release/artefacts/load/report.txt.
+stage_web() {
+  setup_web || return 1
+  tape_build release -DCMAKE_BUILD_TYPE=Release || return 1
+  echo "==== web: test"
+  TAPE_REQUIRE_BROWSER=1 ctest --test-dir "$TAPE_BUILD_ROOT/release" --output-on-failure -L web || return 1
+  cat "$TAPE_BUILD_ROOT/release/artefacts/load/report.txt"
 }
 
 # ---- stage: AddressSanitizer and UndefinedBehaviorSanitizer ------------------------------
@@ -42,7 +59,7 @@ stage_windows() {
 }
 
 # Stages in the order they run; a new stage is a function above and a name here.
-TAPE_TEST_STAGES=(release sanitize windows)
+TAPE_TEST_STAGES=(release web sanitize windows)
 
 main() {
   local stages=("$@")

@@ -16,6 +16,7 @@ const char* const kHelp =
     "  ls CATALOGUE [FOLDER]  the entries of one folder of a tape (default: root)\n"
     "  export PATH...         every entry of every tape\n"
     "  stats PATH...          one row per tape and a total row\n"
+    "  serve PATH...          the shelf as web pages (see tapeshelf serve --help)\n"
     "\n"
     "A PATH is a catalogue file, or a folder searched for *.AVT and *.TDR files\n"
     "in any case; each file is taken by its content.\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tapeshelf/cli/Commands.h"
+#include "tapeshelf/serve/Serve.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 8 << 20);
 #endif
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // The server has a command line and a life of its own.
+  if (!arguments.empty() && arguments.front() == "serve")
+    return tapeshelf::serve::RunServe(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
   StdConsole console;
   int code;
   try {

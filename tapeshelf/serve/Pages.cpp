@@ -1,0 +1,415 @@
+#include "tapeshelf/serve/Pages.h"
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <span>
+#include <variant>
+
+#include "tapeshelf/engine/Dates.h"
+#include "tapeshelf/serve/Addresses.h"
+#include "tapeshelf/serve/Layout.h"
+#include "tapeshelf/serve/Search.h"
+#include "tapeshelf/serve/WebText.h"
+
+namespace tapeshelf::serve {
+
+namespace {
+
+const char* const kHtml = "text/html; charset=utf-8";
+
+// ---- cells ---------------------------------------------------------------------------------
+
+std::string Count(std::uint64_t n) { return GroupDigits(n); }
+
+std::string Bytes(std::uint64_t n) {
+  return "<span title=\"" + GroupDigits(n) + (n == 1 ? " byte\">" : " bytes\">") + EscapeHtml(HumanBytes(n)) + "</span>";
+}
+
+std::optional<std::string> DateOf(std::uint32_t dosTime) {
+  const std::optional<Moment> m = DosMoment(dosTime);
+  return m ? std::optional<std::string>(IsoText(*m)) : std::nullopt;
+}
+
+// "2026-12-03 09:06", the seconds in the title; a dash for no date.
+std::string DateTime(std::uint32_t dosTime) {
+  const std::optional<std::string> date = DateOf(dosTime);
+  if (!date) return "\u2014";
+  return "<time datetime=\"" + *date + "\" title=\"" + *date + "\">" + date->substr(0, 10) + " " +
+         date->substr(11, 5) + "</time>";
+}
+
+// "2026-12-03"; a dash when there is no date.
+std::string Day(bool has, std::uint32_t dosTime) {
+  const std::optional<std::string> date = has ? DateOf(dosTime) : std::nullopt;
+  if (!date) return "\u2014";
+  return "<time datetime=\"" + *date + "\" title=\"" + *date + "\">" + date->substr(0, 10) + "</time>";
+}
+
+// A description of several lines keeps its lines.
+std::string Description(const std::string& text) {
+  std::string out;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (from > 0) out += "<br>";
+    out += EscapeHtml(line);
+    from = end + 1;
+  }
+  return out;
+}
+
+// A figure that may be negative (a damaged head's), with a true minus sign.
+std::string Signed(std::int64_t n) { return n < 0 ? "\u2212" + Count(std::uint64_t(-(n + 1)) + 1) : Count(std::uint64_t(n)); }
+
+// The recorded and free space of a TDR tape as a bar with its figures.
+std::string TapeSpace(const std::optional<TdrTapeFigures>& f) {
+  if (!f) return "<span class=\"muted\">\u2014</span>";
+  // A damaged head can give figures that do not add up; the bar then shows what it can.
+  const std::int64_t used = std::max<std::int64_t>(f->UsedMB, 0);
+  const std::int64_t total = std::max<std::int64_t>({f->TotalMB, used, 1});
+  std::string out = "<meter min=\"0\" max=\"" + std::to_string(total) + "\" value=\"" + std::to_string(used) +
+                    "\" title=\"" + std::to_string(f->UsedMB) + " MB used, " + std::to_string(f->FreeMB) +
+                    " MB free of " + std::to_string(f->TotalMB) + " MB\"></meter> ";
+  out += "<span class=\"figures\">" + Signed(f->UsedMB) + " MB used, " + Signed(f->FreeMB) + " MB free<br>" +
+         Signed(f->RecordedMinutes) + " of " + Signed(f->TapeMinutes) + " min recorded</span>";
+  return out;
+}
+
+// ---- shelf ---------------------------------------------------------------------------------
+
+struct Column {
+  std::string_view Key, Title;
+  bool Numeric, Wide, DescendingFirst;
+};
+
+constexpr Column kColumns[] = {
+    {"tape", "Tape", false, false, false},         {"catalogue", "Catalogue", false, true, false},
+    {"format", "Format", false, true, false},      {"entries", "Entries", true, false, true},
+    {"files", "Files", true, true, true},          {"folders", "Folders", true, true, true},
+    {"bytes", "Bytes", true, false, true},         {"oldest", "Oldest", false, true, false},
+    {"newest", "Newest", false, true, true},      {"free", "Recorded / free", false, false, true},
+};
+
+// A tape's value in a column; nothing for a tape without one (no dates, no tape figures),
+// which goes last in either order.
+using Key = std::optional<std::variant<std::uint64_t, std::int64_t, std::string>>;
+
+Key SortKey(const ShelfTape& slot, std::string_view column) {
+  const TapeSummary& t = slot.Served->Summary;
+  if (column == "tape") return slot.Id;
+  if (column == "catalogue") return t.Catalogue;
+  if (column == "format") return std::string(FormatName(t.Format));
+  if (column == "entries") return t.Stats.Entries;
+  if (column == "files") return t.Stats.Files;
+  if (column == "folders") return t.Stats.Folders;
+  if (column == "bytes") return t.Stats.Bytes;
+  if (column == "oldest") return t.Stats.OldestKey ? Key(*t.Stats.OldestKey) : Key();
+  if (column == "newest") return t.Stats.NewestKey ? Key(*t.Stats.NewestKey) : Key();
+  if (column == "free") return t.Figures ? Key(t.Figures->FreeMB) : Key();
+  return Key();
+}
+
+std::string ShelfHead(std::string_view sorted, bool descending) {
+  std::string out = "<thead><tr>";
+  for (const Column& c : kColumns) {
+    const bool current = c.Key == sorted;
+    const bool nextDescending = current ? !descending : c.DescendingFirst;
+    out += "<th class=\"" + std::string(c.Key) + (c.Numeric ? " num" : "") + (c.Wide ? " wide" : "") +
+           (current ? std::string(" sorted") + (descending ? " desc" : "") : "") + "\"";
+    if (current) out += descending ? " aria-sort=\"descending\"" : " aria-sort=\"ascending\"";
+    out += "><a href=\"/?sort=" + std::string(c.Key) + "&amp;order=" + (nextDescending ? "desc" : "asc") + "\">" +
+           std::string(c.Title) + "</a></th>";
+  }
+  return out + "</tr></thead>\n";
+}
+
+// The cells after the first of a tape's row and of the total row.
+std::string FigureCells(const TapeStats& s, const std::optional<TdrTapeFigures>& figures) {
+  return "<td class=\"entries num\">" + Count(s.Entries) + "</td><td class=\"files num wide\">" + Count(s.Files) +
+         "</td><td class=\"folders num wide\">" + Count(s.Folders) + "</td><td class=\"bytes num\">" + Bytes(s.Bytes) +
+         "</td><td class=\"oldest date wide\">" + Day(s.OldestKey.has_value(), s.Oldest) +
+         "</td><td class=\"newest date wide\">" + Day(s.NewestKey.has_value(), s.Newest) + "</td><td class=\"free\">" +
+         TapeSpace(figures) + "</td>";
+}
+
+std::string ShelfRow(const ShelfTape& slot) {
+  const TapeSummary& t = slot.Served->Summary;
+  return "<tr><td class=\"tape\"><a href=\"" + FolderAddress(slot.Id, "") + "\">" + EscapeHtml(slot.Id) +
+         "</a></td><td class=\"catalogue wide\">" + EscapeHtml(t.Catalogue) + "</td><td class=\"format wide\">" +
+         FormatName(t.Format) + "</td>" + FigureCells(t.Stats, t.Figures) + "</tr>\n";
+}
+
+std::string ShelfTotalRow(const Shelf& shelf) {
+  const std::size_t tapes = shelf.Tapes.size();
+  return "<tfoot><tr><td class=\"tape\">Total: " + Count(tapes) + (tapes == 1 ? " tape" : " tapes") +
+         "</td><td class=\"catalogue wide\"></td><td class=\"format wide\"></td>" +
+         FigureCells(shelf.Total, shelf.TotalFigures) + "</tr></tfoot>\n";
+}
+
+// ---- folders -------------------------------------------------------------------------------
+
+// A folder's path in UTF-8, "" for the root.
+std::string FolderPath(const ShelfTape& slot, std::uint32_t folder) {
+  return folder == kTapeRoot ? std::string() : slot.Tape().Utf8(slot.Tape().StoredPath(folder));
+}
+
+std::string NameOf(const Tape& tape, std::uint32_t entry) { return tape.Utf8(tape.EntryName(tape.Entries[entry])); }
+
+// A folder's name for a link's text; folders of one name side by side show their number.
+std::string FolderLabel(const ShelfTape& slot, std::uint32_t folder) {
+  std::string label = EscapeHtml(NameOf(slot.Tape(), folder));
+  if (const auto n = slot.Served->Folders.Repeat(folder)) label += " <span class=\"repeat\">(" + std::to_string(*n) + ")</span>";
+  return label;
+}
+
+// The folders from the root (kTapeRoot) down to `folder`.
+std::vector<std::uint32_t> Ancestry(const Tape& tape, std::uint32_t folder) {
+  std::vector<std::uint32_t> chain{folder};
+  while (chain.back() != kTapeRoot) chain.push_back(tape.Entries[chain.back()].Parent);
+  std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
+std::string Breadcrumb(const ShelfTape& slot, const std::vector<std::uint32_t>& chain) {
+  std::string out = "<nav class=\"crumbs\" id=\"crumbs\" aria-label=\"Folder path\">";
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const std::string label = i == 0 ? EscapeHtml(slot.Id) : FolderLabel(slot, chain[i]);
+    if (i > 0) out += "<span class=\"sep\">/</span>";
+    if (i + 1 == chain.size()) out += "<span class=\"here\" aria-current=\"page\">" + label + "</span>";
+    else out += "<a href=\"" + slot.FolderUrl(chain[i]) + "\">" + label + "</a>";
+  }
+  return out + "</nav>\n";
+}
+
+// The tree: the root's folders, and below each folder on the way to the current one its own.
+constexpr std::size_t kTreeBranchLimit = 300;
+
+void TreeBranch(const ShelfTape& slot, std::uint32_t folder, const std::vector<std::uint32_t>& chain,
+                std::size_t depth, std::string& out) {
+  const std::vector<std::uint32_t> subs = slot.Served->Folders.SubFolders(slot.Tape(), folder);
+  if (subs.empty()) return;
+  out += "<ul>";
+  std::size_t shown = 0;
+  for (std::uint32_t sub : subs) {
+    const bool onWay = depth + 1 < chain.size() && chain[depth + 1] == sub;
+    if (shown == kTreeBranchLimit && !onWay) continue;
+    const bool current = onWay && depth + 2 == chain.size();
+    out += current ? "<li class=\"current\">" : "<li>";
+    out += "<a href=\"" + slot.FolderUrl(sub) + "\"" +
+           (current ? " aria-current=\"page\"" : "") + ">" + FolderLabel(slot, sub) + "</a>";
+    if (onWay) TreeBranch(slot, sub, chain, depth + 1, out);
+    out += "</li>";
+    if (shown < kTreeBranchLimit) ++shown;
+  }
+  if (subs.size() > kTreeBranchLimit)
+    out += "<li class=\"muted\">\u2026 " + Count(subs.size() - kTreeBranchLimit) + " more in the listing</li>";
+  out += "</ul>";
+}
+
+std::string Tree(const ShelfTape& slot, const std::vector<std::uint32_t>& chain) {
+  std::string out = "<nav class=\"tree\" id=\"tree\" aria-label=\"Folders\"><details open><summary>Folders</summary>";
+  out += chain.size() == 1 ? "<ul><li class=\"current\">" : "<ul><li>";
+  out += "<a href=\"" + FolderAddress(slot.Id, "") + "\">" + EscapeHtml(slot.Id) + "</a>";
+  TreeBranch(slot, kTapeRoot, chain, 0, out);
+  out += "</li></ul></details></nav>\n";
+  return out;
+}
+
+std::string Pager(std::size_t page, std::size_t pages, const std::function<std::string(std::size_t)>& address) {
+  if (pages <= 1) return {};
+  std::string out = "<nav class=\"pager\" aria-label=\"Pages\">";
+  if (page > 1) out += "<a rel=\"prev\" href=\"" + address(page - 1) + "\">\u2039 Previous</a>";
+  out += "<span>Page " + Count(page) + " of " + Count(pages) + "</span>";
+  if (page < pages) out += "<a rel=\"next\" href=\"" + address(page + 1) + "\">Next \u203A</a>";
+  return out + "</nav>\n";
+}
+
+}  // namespace
+
+std::size_t PageNumber(const Query& query) {
+  const auto text = query.Get("page");
+  if (!text) return 1;
+  std::size_t value = 0;
+  for (char c : *text) {
+    if (c < '0' || c > '9' || value > 100000000) throw RequestError(400, "bad page number \"" + *text + "\"");
+    value = value * 10 + std::size_t(c - '0');
+  }
+  if (value == 0) throw RequestError(400, "bad page number \"" + *text + "\": pages count from 1");
+  return value;
+}
+
+Response ShelfPage(const Shelf& shelf, const Query& query) {
+  query.AllowOnly({"sort", "order"});
+  const std::string sorted = query.Get("sort").value_or("");
+  const std::string order = query.Get("order").value_or("");
+  if (!sorted.empty() && std::none_of(std::begin(kColumns), std::end(kColumns), [&](const Column& c) { return c.Key == sorted; }))
+    throw RequestError(400, "unknown column \"" + sorted + "\" to sort by");
+  if (!order.empty() && order != "asc" && order != "desc")
+    throw RequestError(400, "bad order \"" + order + "\": asc or desc");
+  const auto column = std::find_if(std::begin(kColumns), std::end(kColumns), [&](const Column& c) { return c.Key == sorted; });
+  const bool descending = order.empty() ? (column != std::end(kColumns) && column->DescendingFirst) : order == "desc";
+
+  std::vector<std::size_t> rows(shelf.Tapes.size());
+  std::iota(rows.begin(), rows.end(), 0);
+  if (!sorted.empty()) {
+    std::vector<Key> keys;
+    for (const auto& t : shelf.Tapes) keys.push_back(SortKey(t, sorted));
+    std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+      if (!keys[a] || !keys[b]) return keys[a].has_value() && !keys[b].has_value();
+      return descending ? *keys[b] < *keys[a] : *keys[a] < *keys[b];
+    });
+  }
+
+  std::string body = "<h1>Shelf</h1>\n<p class=\"muted\">" + Count(shelf.Tapes.size()) +
+                     (shelf.Tapes.size() == 1 ? " tape, " : " tapes, ") + Count(shelf.Total.Entries) + " entries";
+  if (!shelf.Damaged.empty())
+    body += ", " + Count(shelf.Damaged.size()) + (shelf.Damaged.size() == 1 ? " catalogue" : " catalogues") +
+            " damaged (below)";
+  body += "</p>\n<div class=\"scroll\"><table id=\"shelf\">\n" + ShelfHead(sorted, descending) + "<tbody>\n";
+  for (std::size_t r : rows) body += ShelfRow(shelf.Tapes[r]);
+  body += "</tbody>\n" + ShelfTotalRow(shelf) + "</table></div>\n";
+  if (!shelf.Damaged.empty()) {
+    body += "<h2 id=\"damaged-heading\">Catalogues that could not be read</h2>\n<div class=\"scroll\"><table id=\"damaged\">"
+            "<thead><tr><th>Tape</th><th>Catalogue</th><th>Fault</th></tr></thead><tbody>\n";
+    for (const auto& d : shelf.Damaged)
+      body += "<tr class=\"damaged\"><td class=\"tape\">" + EscapeHtml(d.Tape) + "</td><td class=\"catalogue\">" +
+              EscapeHtml(d.Catalogue) + "</td><td class=\"fault\">" + EscapeHtml(d.Fault) + "</td></tr>\n";
+    body += "</tbody></table></div>\n";
+  }
+  return Response{200, kHtml, RenderPage("Shelf", body), {}};
+}
+
+Response FolderPage(const ShelfTape& slot, std::uint32_t folder, const Query& query) {
+  query.AllowOnly({"mark", "page"});
+  const Tape& tape = slot.Tape();
+  const std::span<const std::uint32_t> entries = slot.Served->Folders.Entries(tape, folder);
+  const std::string path = FolderPath(slot, folder);
+  const std::optional<std::string> mark = query.Get("mark");
+
+  const std::size_t pages = std::max<std::size_t>(1, (entries.size() + kFolderPageSize - 1) / kFolderPageSize);
+  std::size_t page = PageNumber(query);
+  std::optional<std::size_t> markedAt;
+  if (mark) {
+    for (std::size_t i = 0; i < entries.size() && !markedAt; ++i)
+      if (NameOf(tape, entries[i]) == *mark) markedAt = i;
+    if (markedAt && !query.Get("page")) page = *markedAt / kFolderPageSize + 1;
+  }
+  if (page > pages)
+    throw RequestError(404, "This folder has " + std::to_string(pages) + (pages == 1 ? " page" : " pages") +
+                                " of entries, not " + std::to_string(page) + ".");
+
+  const std::vector<std::uint32_t> chain = Ancestry(tape, folder);
+  const std::string title = slot.Id + ":/" + path;
+  std::uint64_t size = 0;
+  for (std::uint32_t e : entries) size += tape.Entries[e].Size;
+
+  std::string body = "<h1>" + EscapeHtml(title) + "</h1>\n" + Breadcrumb(slot, chain);
+  body += "<p class=\"muted\">" + Count(entries.size()) + (entries.size() == 1 ? " entry, " : " entries, ") +
+          Bytes(size) + " \u00B7 " + FormatName(tape.Format) + " catalogue <span class=\"wide\">" +
+          EscapeHtml(tape.Catalogue) + "</span></p>\n";
+  if (mark && !markedAt)
+    body += "<p class=\"error\">No entry named \u201C" + EscapeHtml(*mark) + "\u201D in this folder.</p>\n";
+  body += "<div class=\"tape-layout\">\n" + Tree(slot, chain) + "<div class=\"listing\">\n";
+  const std::string self = slot.FolderUrl(folder);
+  const std::string pager = Pager(page, pages, [&](std::size_t p) { return self + "?page=" + std::to_string(p); });
+  body += pager + "<div class=\"scroll\"><table id=\"listing\">\n<thead><tr><th>Name</th><th class=\"num\">Size</th>"
+                  "<th>Date</th><th class=\"wide\">Description</th></tr></thead>\n<tbody>\n";
+  if (folder != kTapeRoot)
+    body += "<tr class=\"up\"><td class=\"name\"><a href=\"" +
+            slot.FolderUrl(tape.Entries[folder].Parent) +
+            "\" title=\"Up one folder\">..</a></td><td></td><td></td><td class=\"wide\"></td></tr>\n";
+  const std::size_t first = (page - 1) * kFolderPageSize;
+  for (std::size_t i = first; i < std::min(entries.size(), first + kFolderPageSize); ++i) {
+    const std::uint32_t e = entries[i];
+    const Entry& entry = tape.Entries[e];
+    const std::string name = NameOf(tape, e);
+    const bool isFolder = entry.Kind == EntryKind::Folder;
+    const bool marked = mark && name == *mark;
+    std::string classes = isFolder ? "folder" : "file";
+    if (marked) classes += " marked";
+    body += "<tr class=\"" + classes + "\"" + (marked && markedAt == i ? " id=\"marked\"" : "") + ">";
+    if (isFolder)
+      body += "<td class=\"name\"><a href=\"" + slot.FolderUrl(e) + "\">" + FolderLabel(slot, e) + "</a></td>";
+    else
+      body += "<td class=\"name\">" + EscapeHtml(name) + "</td>";
+    body += "<td class=\"size num\">" + Bytes(entry.Size) + "</td><td class=\"date\">" + DateTime(entry.DosTime) +
+            "</td><td class=\"desc wide\">" + Description(tape.Utf8(tape.EntryDescription(entry))) + "</td></tr>\n";
+  }
+  body += "</tbody></table></div>\n" + pager + "</div>\n</div>\n";
+  return Response{200, kHtml, RenderPage(title, body), {}};
+}
+
+Response FindPage(const Shelf& shelf, const Query& query) {
+  query.AllowOnly({"pattern", "path", "description", "type", "larger", "smaller", "newer", "older", "page"});
+  const std::optional<Search> search = Search::FromQuery(query);
+  const auto value = [&](std::string_view name) { return EscapeHtml(query.Get(std::string(name)).value_or("")); };
+  const std::string type = query.Get("type").value_or("");
+
+  std::string body = "<h1>Search</h1>\n<form class=\"search\" id=\"search-form\" action=\"/find\" method=\"get\">\n";
+  body += "<label>Name pattern<input type=\"text\" name=\"pattern\" value=\"" + value("pattern") +
+          "\" placeholder=\"*.txt, \u0434\u043e\u043a*, [ab]??.*\"></label>\n";
+  body += "<label>Description holds<input type=\"text\" name=\"description\" value=\"" + value("description") +
+          "\"></label>\n";
+  body += "<label>Kind<select name=\"type\"><option value=\"\">files and folders</option><option value=\"f\"" +
+          std::string(type == "f" ? " selected" : "") + ">files</option><option value=\"d\"" +
+          std::string(type == "d" ? " selected" : "") + ">folders</option></select></label>\n";
+  body += "<label>Larger than<input type=\"text\" name=\"larger\" value=\"" + value("larger") +
+          "\" placeholder=\"100K, 2M, 1G\"></label>\n";
+  body += "<label>Smaller than<input type=\"text\" name=\"smaller\" value=\"" + value("smaller") + "\"></label>\n";
+  body += "<label>Dated from<input type=\"text\" name=\"newer\" value=\"" + value("newer") +
+          "\" placeholder=\"YYYY-MM-DD\"></label>\n";
+  body += "<label>Dated before<input type=\"text\" name=\"older\" value=\"" + value("older") +
+          "\" placeholder=\"YYYY-MM-DD\"></label>\n";
+  body += "<label class=\"check\"><input type=\"checkbox\" name=\"path\" value=\"1\"" +
+          std::string(query.Get("path") ? " checked" : "") + ">Match the whole path (* also matches /)</label>\n";
+  body += "<div class=\"actions\"><button type=\"submit\">Find</button><a href=\"/find\">Clear</a></div>\n</form>\n";
+
+  if (!search) {
+    if (query.Get("page")) throw RequestError(400, "a page of a search needs a pattern or a description");
+    body += "<p class=\"muted\">Patterns: <code>*</code> any text, <code>?</code> one character, <code>[abc]</code> "
+            "one of them; Latin and Cyrillic letters match in either case.</p>\n";
+    return Response{200, kHtml, RenderPage("Search", body), {}};
+  }
+  const std::size_t page = PageNumber(query);
+  const SearchPage hits = search->Run(shelf, page, kSearchPageSize);
+  if (page > hits.Pages())
+    throw RequestError(404, "This search has " + std::to_string(hits.Pages()) + (hits.Pages() == 1 ? " page" : " pages") +
+                                " of hits, not " + std::to_string(page) + ".");
+
+  body += "<p id=\"summary\">" + Count(hits.Matches) + (hits.Matches == 1 ? " hit" : " hits");
+  if (hits.Matches > 0)
+    body += ", " + Count((page - 1) * kSearchPageSize + 1) + "\u2013" +
+            Count((page - 1) * kSearchPageSize + hits.Hits.size()) + " shown";
+  body += "</p>\n";
+  const std::string base = "/find?" + search->QueryString();
+  const std::string pager =
+      Pager(page, hits.Pages(), [&](std::size_t p) { return EscapeHtml(base + "&page=" + std::to_string(p)); });
+  if (!hits.Hits.empty()) {
+    body += pager + "<div class=\"scroll\"><table id=\"hits\">\n<thead><tr><th>Tape</th><th>Name</th>"
+                    "<th class=\"wide\">Folder</th><th class=\"num\">Size</th><th class=\"wide\">Date</th>"
+                    "<th class=\"wide\">Description</th></tr></thead>\n<tbody>\n";
+    for (const SearchHit& hit : hits.Hits) {
+      const ShelfTape& slot = shelf.Tapes[hit.Tape];
+      const Tape& tape = slot.Tape();
+      const Entry& entry = tape.Entries[hit.Entry];
+      const std::string folderPath = FolderPath(slot, entry.Parent);
+      const std::string name = NameOf(tape, hit.Entry);
+      body += std::string("<tr class=\"") + (entry.Kind == EntryKind::Folder ? "folder" : "file") + "\">";
+      body += "<td class=\"tape\"><a href=\"" + FolderAddress(slot.Id, "") + "\">" + EscapeHtml(slot.Id) + "</a></td>";
+      body += "<td class=\"name\"><a href=\"" + EscapeHtml(slot.EntryUrl(hit.Entry)) + "\">" +
+              (entry.Kind == EntryKind::Folder ? FolderLabel(slot, hit.Entry) : EscapeHtml(name)) + "</a></td>";
+      body += "<td class=\"folder wide\"><a href=\"" + slot.FolderUrl(entry.Parent) + "\">/" +
+              EscapeHtml(folderPath) + "</a></td>";
+      body += "<td class=\"size num\">" + Bytes(entry.Size) + "</td><td class=\"date wide\">" + DateTime(entry.DosTime) +
+              "</td><td class=\"desc wide\">" + Description(tape.Utf8(tape.EntryDescription(entry))) + "</td></tr>\n";
+    }
+    body += "</tbody></table></div>\n" + pager;
+  }
+  return Response{200, kHtml, RenderPage("Search", body, search->Value("pattern")), {}};
+}
+
+}  // namespace tapeshelf::serve

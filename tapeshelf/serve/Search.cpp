@@ -1,0 +1,102 @@
+#include "tapeshelf/serve/Search.h"
+
+#include <stdexcept>
+
+#include "tapeshelf/engine/Dates.h"
+#include "tapeshelf/engine/Output.h"
+#include "tapeshelf/serve/WebText.h"
+
+namespace tapeshelf::serve {
+
+namespace {
+
+// The longest pattern or description text taken: far beyond any name, short enough that no
+// request makes matching slow.
+constexpr std::size_t kMaxText = 1024;
+
+std::uint64_t SizeValue(const std::string& name, const std::string& text) {
+  const std::optional<std::uint64_t> size = ParseSize(text);
+  if (!size) throw RequestError(400, "invalid size '" + text + "' for " + name + " (digits, then K, M or G)");
+  return *size;
+}
+
+Moment DateValue(const std::string& name, const std::string& text) {
+  const std::optional<Moment> m = ParseMoment(text);
+  if (!m) throw RequestError(400, "invalid date '" + text + "' for " + name + " (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)");
+  return *m;
+}
+
+}  // namespace
+
+std::optional<Search> Search::FromQuery(const Query& query) {
+  Search search;
+  for (std::string_view name : kSearchParameters)
+    if (auto value = query.Get(std::string(name))) search.given_.emplace_back(std::string(name), *value);
+  const std::optional<std::string> pattern = query.Get("pattern");
+  const std::optional<std::string> description = query.Get("description");
+  if (!pattern && !description) return std::nullopt;
+
+  EntryQuery q;
+  for (const auto* text : {&pattern, &description})
+    if (*text && (*text)->size() > kMaxText)
+      throw RequestError(400, "the " + std::string(text == &pattern ? "pattern" : "description text") +
+                                  " is longer than " + std::to_string(kMaxText) + " bytes");
+  try {
+    q.Pattern.emplace(pattern.value_or("*"));
+    if (description) q.Description.emplace(*description);
+  } catch (const std::invalid_argument& e) {
+    throw RequestError(400, std::string("bad pattern or text: ") + e.what());
+  }
+  if (const auto path = query.Get("path")) {
+    if (*path != "1" && *path != "on") throw RequestError(400, "invalid value '" + *path + "' for path (1 to match whole paths)");
+    q.WholePath = true;
+  }
+  if (const auto type = query.Get("type")) {
+    if (*type == "f") q.Kind = EntryKind::File;
+    else if (*type == "d") q.Kind = EntryKind::Folder;
+    else throw RequestError(400, "invalid type '" + *type + "' (f or d)");
+  }
+  if (const auto v = query.Get("larger")) q.Larger = SizeValue("larger", *v);
+  if (const auto v = query.Get("smaller")) q.Smaller = SizeValue("smaller", *v);
+  if (const auto v = query.Get("newer")) q.Newer = DateValue("newer", *v);
+  if (const auto v = query.Get("older")) q.Older = DateValue("older", *v);
+  search.query_ = std::make_shared<const ShelfQuery>(std::move(q));
+  return search;
+}
+
+SearchPage Search::Run(const Shelf& shelf, std::size_t page, std::size_t perPage) const {
+  SearchPage result;
+  result.Page = page;
+  result.PerPage = perPage;
+  const std::uint64_t first = std::uint64_t(page - 1) * perPage, end = first + perPage;
+  for (std::size_t t = 0; t < shelf.Tapes.size(); ++t) {
+    const Tape& tape = shelf.Tapes[t].Tape();
+    const CompiledQuery& compiled = query_->For(tape);
+    EntryPaths paths(tape);
+    const auto count = static_cast<std::uint32_t>(tape.Entries.size());
+    for (std::uint32_t e = 0; e < count; ++e) {
+      if (!compiled.Matches(tape, e, paths)) continue;
+      if (result.Matches >= first && result.Matches < end) result.Hits.push_back({t, e});
+      ++result.Matches;
+    }
+  }
+  return result;
+}
+
+std::string Search::QueryString() const {
+  std::string out;
+  for (const auto& [name, value] : given_) {
+    if (!out.empty()) out += '&';
+    out += name + "=" + EncodeComponent(value);
+  }
+  return out;
+}
+
+const std::string& Search::Value(std::string_view name) const {
+  static const std::string kNone;
+  for (const auto& [n, v] : given_)
+    if (n == name) return v;
+  return kNone;
+}
+
+}  // namespace tapeshelf::serve

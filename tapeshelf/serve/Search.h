@@ -1,0 +1,59 @@
+// A search across the shelf with the options of `tapeshelf find`, taken from the parameters
+// of an address, and one page of its hits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tapeshelf/engine/Query.h"
+#include "tapeshelf/serve/Request.h"
+#include "tapeshelf/serve/Shelf.h"
+
+namespace tapeshelf::serve {
+
+// The parameters of a search, as the search form names them after the options of find:
+// pattern (the name pattern; the whole path with path=1), description, type (f or d), larger,
+// smaller (sizes with K, M, G), newer, older (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS).
+inline constexpr std::string_view kSearchParameters[] = {"pattern", "path",    "description", "type",
+                                                         "larger",  "smaller", "newer",       "older"};
+
+struct SearchHit {
+  std::size_t Tape;     // position on the shelf
+  std::uint32_t Entry;  // the tape's entry
+};
+
+struct SearchPage {
+  std::uint64_t Matches = 0;  // hits on the whole shelf
+  std::size_t Page = 1, PerPage = 100;
+  std::vector<SearchHit> Hits;  // those of this page, in shelf order
+  std::size_t Pages() const { return Matches == 0 ? 1 : std::size_t((Matches + PerPage - 1) / PerPage); }
+};
+
+class Search {
+ public:
+  // The search the parameters describe; nothing when they ask for none (neither a pattern nor
+  // a description). Throws RequestError (400) saying what is wrong with a pattern, size, date
+  // or type.
+  static std::optional<Search> FromQuery(const Query& query);
+
+  // The hits of page `page` (from 1) of `perPage` hits; a page past the last has none.
+  SearchPage Run(const Shelf& shelf, std::size_t page, std::size_t perPage) const;
+
+  // The parameters again, in the form's order, for the addresses of other pages.
+  std::string QueryString() const;
+  // A parameter's value as given ("" when not given), for filling the form.
+  const std::string& Value(std::string_view name) const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> given_;
+  std::shared_ptr<const ShelfQuery> query_;
+};
+
+}  // namespace tapeshelf::serve
