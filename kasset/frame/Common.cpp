@@ -148,6 +148,13 @@ std::string PreferNonEmpty(const std::string& fallback, const std::string& prefe
   return preferred.empty() ? fallback : preferred;
 }
 
+bool FitsRequestField(const std::string& text) {
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == '|' || byte < 0x20 || byte == 0x7F;
+  });
+}
+
 bool IsDirectory(const std::string& path) {
   const std::uint32_t attributes = platform::FileAttributes(path);
   return attributes != platform::kInvalidAttributes &&

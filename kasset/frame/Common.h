@@ -52,6 +52,10 @@ void AddTrailingBackslash(std::string& text);
 // `preferred` unless it is empty, else `fallback`.
 std::string PreferNonEmpty(const std::string& fallback, const std::string& preferred);
 
+// True when the text can stand as one field of a request line: it holds no "|" (the field
+// separator) and no control byte (0 to 31, 127), which would end the line or start another.
+bool FitsRequestField(const std::string& text);
+
 // True when the system reports attributes for the path and they carry the folder bit.
 bool IsDirectory(const std::string& path);
 // True when the read-only bit of the attributes is clear; failed queries (all bits set)

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "kasset/frame/Common.h"
 #include "kasset/host/Errors.h"
 #include "kasset/host/FARIntf.h"
 #include "kasset/host/FARLang.h"
@@ -75,6 +76,14 @@ std::optional<std::string> ReadText(const std::string& name) {
 
 std::string ReadString(const std::string& name, const std::string& fallback) {
   return ReadText(name).value_or(fallback);
+}
+
+// A text that goes into request lines: a stored value that no request line could carry is
+// unusable and counts as empty.
+std::string ReadRequestText(const std::string& name, const std::string& fallback) {
+  std::string text = ReadString(name, fallback);
+  if (!FitsRequestField(text)) text.clear();
+  return text;
 }
 
 bool ReadBool(const std::string& name, bool fallback) {
@@ -200,7 +209,18 @@ bool ShowRemoteRequestDialog() {
   rows.push_back(Button(17, MOk));
   rows.push_back(Button(17, MCancel));
 
-  if (!RunDialog(help::kConfigurationRequestRemote, std::move(rows))) return false;
+  // A value that no request line could carry is named, and the dialog comes back with what
+  // was typed, for correcting.
+  for (;;) {
+    if (!RunDialog(help::kConfigurationRequestRemote, rows)) return false;
+    std::optional<std::string> refused;
+    if (!FitsRequestField(requestFolder)) refused = requestFolder;
+    for (const std::string& rule : rules)
+      if (!refused && !FitsRequestField(rule)) refused = rule;
+    if (!refused) break;
+    ShowMessage(FMSG_WARNING, help::kConfigurationRequestRemote,
+                {MRequestRemoteTitle, MSettingRefused, *refused, MOk}, 1);
+  }
 
   settings.RequestFolder = requestFolder;
   settings.AddDismount = addDismount;
@@ -243,10 +263,10 @@ void LoadSettings() {
   settings.CDDrive = ReadString("CDDrive", defaults.CDDrive);
   settings.SituatedLocally = ReadBool("SituatedLocally", defaults.SituatedLocally);
   settings.AVComStr = ReadString("AVComStr", defaults.AVComStr);
-  settings.RequestFolder = ReadString("RequestFolder", defaults.RequestFolder);
+  settings.RequestFolder = ReadRequestText("RequestFolder", defaults.RequestFolder);
   for (int i = 0; i < kSubstitutionRules; ++i)
     settings.DriveLettersSubstitution[i] =
-        ReadString(RuleName(i), defaults.DriveLettersSubstitution[i]);
+        ReadRequestText(RuleName(i), defaults.DriveLettersSubstitution[i]);
   settings.AddDismount = ReadBool("AddDismount", defaults.AddDismount);
 }
 

@@ -30,13 +30,16 @@ Settings& Config();
 // "KASSET".
 std::string SettingsKey();
 
-// Reads every setting in field order; a missing value gives its default. A value stored with
-// a type other than text throws RegistryError; the settings not read by then stay empty,
-// false or without a digit.
+// Reads every setting in field order; a missing value gives its default. A stored request
+// folder or substitution rule that a request line could not carry ("|" or a control byte)
+// counts as empty. A value stored with a type other than text throws RegistryError; the
+// settings not read by then stay empty, false or without a digit.
 void LoadSettings();
 
 // Index 0: the general dialog; 1: the request dialog for a local or a remote Arvid, as
-// SituatedLocally stands now. True when the user confirmed and the settings were saved.
+// SituatedLocally stands now. True when the user confirmed and the settings were saved. The
+// remote dialog takes no request folder or rule that a request line could not carry: it
+// names the value and comes back for correcting.
 // Throws RegistryError when a value cannot be written (settings already taken stay changed).
 bool ShowConfiguration(int index);
 

@@ -65,15 +65,6 @@ bool IsFolder(const PluginPanelItem& item) {
   return (item.FindData.dwFileAttributes & tdr::kFolderAttribute) != 0;
 }
 
-// "|" separates the fields of a request line, and a control byte would break the line (or
-// start another one that the Arvid software carries out).
-bool FitsRequestLine(const std::string& text) {
-  return std::none_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte == '|' || byte < 0x20 || byte == 0x7F;
-  });
-}
-
 std::vector<std::uint8_t> CrLfLines(const std::vector<std::string>& lines) {
   std::vector<std::uint8_t> bytes;
   for (const std::string& line : lines) {
@@ -219,32 +210,45 @@ bool TTapeLevel::SetDirectory(const std::string& path, int) {
     return true;
   }
 
-  // A folder's children are the records right behind it that are one level deeper, so one
-  // walk down the table follows the path component by component.
+  // A folder's children are the records right behind it that are one level deeper, so the
+  // walk goes down the table component by component.
   std::string remaining = path;
   std::string component;
-  SplitFirstComponent(remaining, component);
-  int expectedDepth = 1;
-  std::uint32_t running = rootFileCount;
+  FolderPlace place{0, 0};
+  for (int depth = 1; !remaining.empty(); ++depth) {
+    SplitFirstComponent(remaining, component);
+    const std::optional<FolderPlace> child = FindChild(place, depth, component);
+    if (!child) return false;
+    place = *child;
+  }
+  currentFolder_ = path;
+  firstFile_ = static_cast<std::int32_t>(place.FirstFile);
+  folderFileCount_ = image_.DirFileCount(place.Record);
+  folderIndex_ = place.Record;
+  return true;
+}
+
+std::optional<TTapeLevel::FolderPlace> TTapeLevel::FindChild(FolderPlace parent, int childDepth,
+                                                           const std::string& component) const {
+  // The panel shows a folder by its display name (a stored name with an inner space, "MY DIR",
+  // shows as "MY"), so a component names a folder by either name; the stored name decides
+  // when the two would name different folders.
+  std::optional<FolderPlace> byDisplayName;
+  std::uint32_t first = parent.FirstFile + image_.DirFileCount(parent.Record);
   const std::uint32_t folders = image_.FolderCount();
-  for (std::uint32_t k = 1; k < folders; ++k) {
+  for (std::uint32_t k = parent.Record + 1; k < folders; ++k) {
     const int depth = image_.DirDepth(k);
     const std::uint32_t fileCount = image_.DirFileCount(k);
-    running += fileCount;
-    if (depth > expectedDepth) continue;
-    if (depth < expectedDepth) break;
-    if (tdr::FolderMatchName(image_.DirRecord(k).Entry) != component) continue;
-    if (remaining.empty()) {
-      currentFolder_ = path;
-      firstFile_ = static_cast<std::int32_t>(running - fileCount);
-      folderFileCount_ = fileCount;
-      folderIndex_ = k;
-      return true;
+    if (depth < childDepth) break;
+    if (depth == childDepth) {
+      const tdr::TdrEntry entry = image_.DirRecord(k).Entry;
+      if (tdr::FolderMatchName(entry) == component) return FolderPlace{k, first};
+      if (!byDisplayName && tdr::EntryName(entry) == component)
+        byDisplayName = FolderPlace{k, first};
     }
-    SplitFirstComponent(remaining, component);
-    ++expectedDepth;
+    first += fileCount;
   }
-  return false;
+  return byDisplayName;
 }
 
 bool TTapeLevel::IsHiddenLog(const tdr::TdrEntry& entry) const {
@@ -332,7 +336,7 @@ bool TTapeLevel::GetFindData(PluginPanelItem*& items, int& count, int opMode) {
 // ---- Recording requests -----------------------------------------------------------------
 
 bool TTapeLevel::AcceptRequestText(const std::string& text) {
-  if (FitsRequestLine(text)) return true;
+  if (FitsRequestField(text)) return true;
   ShowMessage(FMSG_WARNING, help::kRequestProblems,
               {MRequestProblemTitle, MRequestRefused, text, MOk}, 1);
   return false;
@@ -356,7 +360,10 @@ bool TTapeLevel::GetFiles(const PluginPanelItem* items, int count, int move,
   std::vector<const PluginPanelItem*> taken;
   for (int i = 0; i < count; ++i)
     if ((items[i].Flags & kOnTape) != 0) taken.push_back(&items[i]);
-  if (!taken.empty() && (!AcceptRequestText(tapeFolder) || !AcceptRequestText(destination)))
+  // The destination as recorded (the menu and the destination panel show it) and as the
+  // request line writes it.
+  if (!taken.empty() && (!AcceptRequestText(tapeFolder) || !AcceptRequestText(destination) ||
+                         !AcceptRequestText(FolderForArvid(destination))))
     return false;
   for (const PluginPanelItem* item : taken)
     if (!AcceptRequestText(RequestName(*item))) return false;
@@ -379,7 +386,8 @@ bool TTapeLevel::PutFiles(const PluginPanelItem* items, int count, int move, int
   std::vector<const PluginPanelItem*> taken;
   for (int i = 0; i < count; ++i)
     if ((items[i].Flags & kOnTape) == 0) taken.push_back(&items[i]);
-  if (!taken.empty() && (!AcceptRequestText(source) || !AcceptRequestText(currentFolder_)))
+  if (!taken.empty() && (!AcceptRequestText(source) || !AcceptRequestText(FolderForArvid(source)) ||
+                         !AcceptRequestText(currentFolder_)))
     return false;
   for (const PluginPanelItem* item : taken)
     if (!AcceptRequestText(RequestName(*item))) return false;
@@ -507,26 +515,34 @@ bool TTapeLevel::PlaceRequest() {
   return false;
 }
 
-std::vector<std::string> TTapeLevel::RequestLines() const {
-  std::vector<std::string> lines;
+std::vector<TTapeLevel::LineFields> TTapeLevel::RequestLineFields() const {
+  std::vector<LineFields> lines;
   lines.reserve(static_cast<std::size_t>(PendingCount()) + 1);
   for (int i = 0; i < getItems_.Count(); ++i) {
     const auto at = static_cast<std::size_t>(i);
     const PluginPanelItem& item = getItems_[i];
-    lines.push_back(FormatMsg(IsFolder(item) ? MRequestGetFolder : MRequestGetFile,
-                              {getTapeFolders_[at], RequestName(item),
-                               FolderForArvid(getDestinations_[at])}));
+    lines.push_back({IsFolder(item) ? MRequestGetFolder : MRequestGetFile,
+                     {getTapeFolders_[at], RequestName(item),
+                      FolderForArvid(getDestinations_[at])}});
   }
   for (std::size_t j = 0; j < newFolderNames_.size(); ++j)
-    lines.push_back(FormatMsg(MRequestNewFolder, {newFolderParents_[j], newFolderNames_[j]}));
+    lines.push_back({MRequestNewFolder, {newFolderParents_[j], newFolderNames_[j]}});
   for (int i = 0; i < putItems_.Count(); ++i) {
     const auto at = static_cast<std::size_t>(i);
     const PluginPanelItem& item = putItems_[i];
-    lines.push_back(FormatMsg(IsFolder(item) ? MRequestPutFolder : MRequestPutFile,
-                              {FolderForArvid(putSources_[at]), RequestName(item),
-                               putTapeFolders_[at]}));
+    lines.push_back({IsFolder(item) ? MRequestPutFolder : MRequestPutFile,
+                     {FolderForArvid(putSources_[at]), RequestName(item), putTapeFolders_[at]}});
   }
-  if (Config().AddDismount) lines.push_back(GetMsg(MRequestDismount));
+  if (Config().AddDismount) lines.push_back({MRequestDismount, {}});
+  return lines;
+}
+
+std::vector<std::string> TTapeLevel::RequestLines() const {
+  std::vector<std::string> lines;
+  for (const LineFields& line : RequestLineFields()) {
+    std::vector<FormatArg> args(line.Fields.begin(), line.Fields.end());
+    lines.push_back(FormatMsg(line.Format, args));
+  }
   return lines;
 }
 
@@ -535,6 +551,12 @@ bool TTapeLevel::WriteRequestFile(const std::string& path) const {
 }
 
 void TTapeLevel::SendRequests() {
+  // The settings may have changed since the requests were recorded: every field is tested
+  // again in the form the file would carry, and nothing is written when one does not fit.
+  for (const LineFields& line : RequestLineFields())
+    for (const std::string& field : line.Fields)
+      if (!AcceptRequestText(field)) return;
+
   const bool local = Config().SituatedLocally;
   std::string folder = local ? AnsiToOem(platform::TempFolder()) : Config().RequestFolder;
   while (!IsDirectory(OemToAnsi(folder))) {
@@ -589,7 +611,10 @@ bool TTapeLevel::RunArvid(const std::string& path) {
 
   for (;;) {
     const std::string& command = Config().AVComStr;
-    const std::int32_t code = RunAndWait(command, "@" + path);
+    // The short form holds no space, so that a program splitting its command line by the
+    // usual rules and one reading it as it stands both find "@" and the path; without a
+    // short form RunAndWait quotes the whole parameter.
+    const std::int32_t code = RunAndWait(command, "@" + ShortPathName(path));
     const auto low = static_cast<std::int8_t>(static_cast<std::uint8_t>(code & 0xFF));
     if (low < 0) {
       const int answer = ShowMessage(FMSG_WARNING, help::kStartAVProblem,

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,23 @@ class TTapeLevel : public TLevel {
 
  private:
   static constexpr int kInfoLines = 9;
+
+  // One line of the request file before it is formatted: its message and its fields, in the
+  // form the file carries them.
+  struct LineFields {
+    int Format;
+    std::vector<std::string> Fields;
+  };
+  std::vector<LineFields> RequestLineFields() const;
+
+  // A folder record and the index of its first file entry.
+  struct FolderPlace {
+    std::uint32_t Record;
+    std::uint32_t FirstFile;
+  };
+  // The child of `parent` (the records behind it at childDepth) that the path component names.
+  std::optional<FolderPlace> FindChild(FolderPlace parent, int childDepth,
+                                       const std::string& component) const;
 
   // One item of the listing from an entry of the image.
   void FillEntryItem(PluginPanelItem& item, const tdr::TdrEntry& entry, int opMode) const;

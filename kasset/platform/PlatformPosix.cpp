@@ -124,7 +124,8 @@ std::string NativePath(const std::string& path) {
 
 }  // namespace posix
 
-using posix::NativePath;
+// A path in short form names the same file as in its long form.
+std::string NativePath(const std::string& path) { return posix::NativePath(posix::LongForm(path)); }
 
 namespace {
 
@@ -276,8 +277,6 @@ bool RemoveFile(const std::string& path) {
   if (native.empty() || ::lstat(native.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
   return ::unlink(native.c_str()) == 0;
 }
-
-std::string ShortPath(const std::string&) { return std::string(); }
 
 std::string TempFolder() {
   const char* folder = std::getenv("TMPDIR");
@@ -460,6 +459,15 @@ std::optional<std::uint32_t> RunProcess(const std::string& commandLine,
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
+  // A Windows program can read its command line as one text; the native program finds it in
+  // KASSET_COMMAND_LINE.
+  std::string commandLineVariable = "KASSET_COMMAND_LINE=" + commandLine;
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    if (std::strncmp(*variable, "KASSET_COMMAND_LINE=", 20) != 0) environment.push_back(*variable);
+  environment.push_back(commandLineVariable.data());
+  environment.push_back(nullptr);
+
   // The child reports a failed start through this pipe; a successful exec closes it unwritten.
   int report[2];
   if (::pipe(report) != 0) return std::nullopt;
@@ -476,7 +484,8 @@ std::optional<std::uint32_t> RunProcess(const std::string& commandLine,
     // No handles of ours are passed on: only standard input, output and error stay open.
     for (int fd = 3; fd < 1024; ++fd)
       if (fd != report[1]) ::close(fd);
-    if (folder.empty() || ::chdir(folder.c_str()) == 0) ::execv(program.c_str(), argv.data());
+    if (folder.empty() || ::chdir(folder.c_str()) == 0)
+      ::execve(program.c_str(), argv.data(), environment.data());
     const int failure = errno;
     [[maybe_unused]] const ssize_t ignored = ::write(report[1], &failure, sizeof failure);
     ::_exit(127);

@@ -383,6 +383,45 @@ TEST_F(RemoteRequests, TheRequestFileGoesUnderTheFirstFreeNameAndTheRequestsAreC
   EXPECT_EQ(ControlCommands(), (std::vector<int>{3, 5, 4, 6}));
 }
 
+// The rules make the folders that the request lines carry: each field is tested in that
+// written form when the request is recorded and again when the file is written, as the rules
+// may change in between (here set directly, as no dialog or stored value lets such a rule in).
+TEST_F(RemoteRequests, FieldsAreTestedInTheirWrittenFormWhenRecordedAndWhenSent) {
+  kasset::Settings& settings = kasset::Config();
+  const auto soundRules = settings.DriveLettersSubstitution;
+  for (const std::string& remote : {std::string("W:|X"), std::string("W:\r\nDISMOUNT")}) {
+    const std::string current = kasset::AnsiToOem(platform::CurrentFolder());
+    settings.DriveLettersSubstitution = {PluginPath() + "=" + remote, current + "=" + remote};
+    Host().ClearCalls();
+    EXPECT_FALSE(CopyOut({"README.TXT"}, dest_)) << remote;
+    HostItems local;
+    local.AddLocal("LOCAL.TXT", 0x20);
+    EXPECT_FALSE(tape_->PutFiles(local.Data(), local.Count(), 0, 0)) << remote;
+    EXPECT_EQ(tape_->PendingCount(), 0);
+    auto messages = Messages();
+    ASSERT_EQ(messages.size(), 2u) << remote;
+    for (const harness::HostCall& message : messages) {
+      EXPECT_EQ(message.HelpTopic, "RequestProblems");
+      EXPECT_EQ(message.Lines[1], Msg(202));
+      EXPECT_EQ(message.Lines[2].rfind(remote, 0), 0u) << "names the written form";
+    }
+  }
+
+  settings.DriveLettersSubstitution = soundRules;
+  RecordThree();
+  settings.DriveLettersSubstitution = {PluginPath() + "=W:\r\nDISMOUNT",
+                                       kasset::AnsiToOem(platform::CurrentFolder()) + "=W:"};
+  Host().AnswerMenu(0);
+  EXPECT_TRUE(tape_->ProcessKey(KEY_F2, 0));
+  auto messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].Lines[1], Msg(202));
+  EXPECT_EQ(messages[0].Lines[2].rfind("W:\r\nDISMOUNT", 0), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(NativePath("requests"))) << "no file is written";
+  EXPECT_EQ(tape_->PendingCount(), 3) << "the requests stay as they are";
+  EXPECT_TRUE(ControlCommands().empty());
+}
+
 TEST_F(RemoteRequests, AMissingRequestFolderIsTestedAgainOrLeadsToTheSettings) {
   kasset::Config().RequestFolder = PluginPath("missing");
   RecordThree();

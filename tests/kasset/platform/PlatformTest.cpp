@@ -145,6 +145,44 @@ TEST(PlatformFiles, PathsAreFoundWithoutRegardToCase) {
   EXPECT_TRUE(fs::exists(fs::path(scratch.File("tapes")) / "NEW.REQ"));
 }
 
+// The short form of a path holds no space and names the same file as the long form; a name
+// that is a valid 8.3 name stays as it is.
+TEST(PlatformFiles, ShortPathsHoldNoSpaceAndNameTheSameFile) {
+  TempFolder scratch;
+  fixture::WriteText(scratch.File("Temp Dir/Long report name.html"), "report");
+  fixture::WriteText(scratch.File("Temp Dir/HOST.000"), "request");
+  for (const std::string name : {"Long report name.html", "HOST.000"}) {
+    const std::string path = scratch.File("Temp Dir/" + name);
+    const std::string shortPath = platform::ShortPath(path);
+    ASSERT_FALSE(shortPath.empty()) << path;
+    EXPECT_EQ(shortPath.find(' '), std::string::npos) << shortPath;
+    EXPECT_EQ(platform::ReadWholeFile(shortPath), Bytes(fixture::ReadText(path))) << shortPath;
+    EXPECT_NE(platform::FileAttributes(shortPath), platform::kInvalidAttributes) << shortPath;
+  }
+  const std::string request = platform::ShortPath(scratch.File("Temp Dir/HOST.000"));
+  EXPECT_EQ(request.substr(request.size() - 9), std::string(1, fixture::kSeparator) + "HOST.000");
+  // A file made under a folder named in short form lands in that folder.
+  const std::string folder = platform::ShortPath(scratch.File("Temp Dir"));
+  ASSERT_TRUE(platform::CreateNewFile(folder + fixture::kSeparator + "NEW.REQ", Bytes("r")));
+  EXPECT_TRUE(fs::exists(fs::path(scratch.File("Temp Dir")) / "NEW.REQ"));
+  EXPECT_EQ(platform::ShortPath(scratch.File("Temp Dir/missing.txt")), "");
+}
+
+#ifndef _WIN32
+// The native stand-in models a volume with short names switched off.
+TEST(PlatformFiles, NativeShortNamesCanBeSwitchedOff) {
+  TempFolder scratch;
+  fixture::WriteText(scratch.File("Temp Dir/HOST.000"), "request");
+  const std::string path = scratch.File("Temp Dir/HOST.000");
+  const std::string shortPath = platform::ShortPath(path);
+  ::setenv("KASSET_SHORT_NAMES", "off", 1);
+  EXPECT_EQ(platform::ShortPath(path), "");
+  EXPECT_FALSE(platform::ReadWholeFile(shortPath).has_value()) << "no short name names it";
+  ::unsetenv("KASSET_SHORT_NAMES");
+  EXPECT_EQ(platform::ShortPath(path), shortPath);
+}
+#endif
+
 std::set<std::string> Names(const std::vector<FarFindData>& found) {
   std::set<std::string> names;
   for (const FarFindData& data : found) names.insert(data.cFileName);

@@ -163,6 +163,38 @@ TEST_F(Browsing, EveryPathFormEntersTapesAndFolders) {
   EXPECT_TRUE(Messages().empty());
 }
 
+// A folder whose stored name holds an inner space is listed by the part before the space and
+// entered by that name too; when another folder is stored under that very name, it is that
+// one that the name enters.
+TEST_F(Browsing, EveryListedFolderCanBeEnteredByTheNameItIsListedUnder) {
+  WriteTape(tapes_, "SPACED.TDR", Tape::Spaced);
+  Start();
+  FarHandle panel = OpenFromMenu();
+  ASSERT_EQ(Enter(panel, "SPACED"), -1);
+  EXPECT_EQ(Names(List(panel)), (std::vector<std::string>{"MY", "MY", "ONLY"}));
+  struct Step {
+    const char* Dir;
+    int Result;
+    const char* CurDir;
+    std::vector<std::string> Listed;
+  } steps[] = {
+      {"\\SPACED\\MY", -1, "SPACED\\MY", {"B.TXT"}},  // the stored name comes first
+      {"\\SPACED\\MY DIR", -1, "SPACED\\MY DIR", {"SUB", "A.TXT"}},
+      {"SUB", -1, "SPACED\\MY DIR\\SUB", {"S.TXT"}},
+      {"\\SPACED\\ONLY", -1, "SPACED\\ONLY", {"SUB", "C.TXT"}},  // the display name
+      {"sub", -1, "SPACED\\ONLY\\SUB", {"D.TXT"}},
+      {"..", -1, "SPACED\\ONLY", {"SUB", "C.TXT"}},
+      {"\\SPACED\\ONLY ONE\\SUB DIR", -1, "SPACED\\ONLY ONE\\SUB DIR", {"D.TXT"}},
+      {"\\SPACED\\ONLY\\SUB DI", 0, "SPACED\\ONLY ONE\\SUB DIR", {"D.TXT"}},  // no such name
+      {"\\SPACED\\ONL", 0, "SPACED\\ONLY ONE\\SUB DIR", {"D.TXT"}},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(Enter(panel, step.Dir), step.Result) << "SetDirectory(" << step.Dir << ")";
+    EXPECT_EQ(CurDirOf(panel), step.CurDir) << "after SetDirectory(" << step.Dir << ")";
+    EXPECT_EQ(Names(List(panel)), step.Listed) << "after SetDirectory(" << step.Dir << ")";
+  }
+}
+
 TEST_F(Browsing, TapeModeListsFoldersFilesDescriptionsAndTheTapesFigures) {
   Start();
   FarHandle panel = OpenFromMenu();

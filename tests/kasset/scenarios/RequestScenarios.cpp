@@ -13,6 +13,7 @@
 #include "kasset/platform/Platform.h"
 #include "tests/kasset/scenarios/ScenarioFixture.h"
 #include "tests/kasset/scenarios/ScenarioTapes.h"
+#include "tests/support/Files.h"
 
 namespace scenario {
 namespace {
@@ -543,20 +544,86 @@ TEST_F(Requests, TheStartProblemOffersTheRequestSettings) {
   EXPECT_FALSE(StillPending(panel));
 }
 
+// The request file's path reaches Arvid as "@" and the file's short form, which holds no
+// space: a program that splits its command line by the usual rules and one that takes the
+// text after " @" as it stands both find the file. Only a volume without short names gives
+// the long path, and then the whole "@path" is quoted.
+struct CommandLineCase {
+  const char* Label;
+  const char* TemporaryFolder;  // the system's temporary folder, inside the scenario's own
+  bool ShortNames;              // false: the volume gives no short names (native stand-in only)
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.Label; }
+
+class ArvidCommandLine : public Requests, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(ArvidCommandLine, NamesTheRequestFileSoThatEveryReadingFindsIt) {
+  const CommandLineCase& c = GetParam();
+#ifdef _WIN32
+  if (!c.ShortNames) GTEST_SKIP() << "short names cannot be switched off for one test here";
+#endif
+  UseTemporaryFolder(c.TemporaryFolder);
+  if (!c.ShortNames) SetEnvironment("KASSET_SHORT_NAMES", "off");
+  Setting("AVComStr", ArvidCommand(0) + " -R");  // -R: the program logs its raw command line
+  Start();
+  FarHandle panel = RecordThree();
+  Host().AnswerMenu(0);
+  Host().AnswerMessage(0);
+  EXPECT_EQ(Key(panel, KEY_F2, 0), -1);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].HelpTopic, "AVOK") << "Arvid read the request file by that path";
+
+  const std::vector<std::string> log = ArvidLog();
+  std::string argument, raw;  // the request argument as split, the command line as it stands
+  for (const std::string& line : log) {
+    if (line.rfind("RUN ", 0) == 0 && line.find(" @") != std::string::npos)
+      argument = line.substr(line.find(" @") + 1);
+    if (line.rfind("LINE ", 0) == 0) raw = line.substr(5);
+  }
+  const std::string folder = c.ShortNames ? ShortForm(temp_) : temp_;
+  ASSERT_EQ(argument.rfind("@" + folder + fixture::kSeparator, 0), 0u) << argument;
+  const std::string path = argument.substr(1);
+  ASSERT_GT(raw.size(), path.size() + 4);
+  if (c.ShortNames) {
+    EXPECT_EQ(path.find(' '), std::string::npos) << path;
+    EXPECT_EQ(raw.substr(raw.size() - path.size() - 2), " @" + path) << raw;
+  } else {
+    const std::string name = platform::ComputerName() + ".000";
+    EXPECT_EQ(path.substr(path.size() - name.size()), name);
+    EXPECT_EQ(raw.substr(raw.size() - path.size() - 4), " \"@" + path + "\"") << raw;
+  }
+  for (const std::string& line :
+       RequestLinesOfThree(ShortForm(WithBackslash(dest_)), ShortForm(sourceSeen_)))
+    EXPECT_EQ(TimesDone(log, line), 1) << "AVCOMSTR.LOG lacks " << line;
+  EXPECT_TRUE(FilesIn(temp_).empty());
+  EXPECT_FALSE(StillPending(panel));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TemporaryFolders, ArvidCommandLine,
+    ::testing::Values(CommandLineCase{"WithoutSpace", "tmp", true},
+                      CommandLineCase{"WithSpace", "Temp Dir", true},
+                      CommandLineCase{"WithSpaceAndNoShortNames", "Temp Dir", false}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) {
+      return std::string(info.param.Label);
+    });
+
 // ---- Placing with Arvid on another machine ---------------------------------------------------
 
 class PlacingRemotely : public Requests {
  protected:
   // A folder of this machine in a request line for the Arvid machine: its short form under the
-  // drive W: when the rule's prefix reaches that form, else the folder as recorded under W:.
-  std::string SeenAsW(const std::string& folder) const {
+  // drive (W: unless named) when the rule's prefix reaches that form, else the folder as
+  // recorded under the drive.
+  std::string SeenAsW(const std::string& folder, const std::string& drive = "W:") const {
     auto under = [&](const std::string& path) -> std::optional<std::string> {
       if (path.size() < work_.size()) return std::nullopt;
       for (std::size_t i = 0; i < work_.size(); ++i)
         if (std::toupper(static_cast<unsigned char>(path[i])) !=
             std::toupper(static_cast<unsigned char>(work_[i])))
           return std::nullopt;
-      return "W:" + path.substr(work_.size());
+      return drive + path.substr(work_.size());
     };
     if (auto seen = under(ShortForm(folder))) return *seen;
     return under(folder).value_or(ShortForm(folder));
@@ -683,6 +750,136 @@ TEST_F(PlacingRemotely, AMissingRequestFolderKeepsTheRequestsUntilItExists) {
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(FilesIn(missing), (std::vector<std::string>{computer_ + ".000"}));
   EXPECT_FALSE(StillPending(panel));
+}
+
+// A substitution rule that would put "|" or a control byte into a request line (another
+// field, or another line that Arvid carries out) is unusable: stored so, it counts as empty.
+struct RuleCase {
+  const char* Label;
+  std::string Rule;                   // rule 1; the scenario's folder as its local prefix
+  std::string Next;                   // rule 2
+  std::optional<std::string> Drive;   // the drive the requests name; nothing: refused
+};
+
+void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.Label; }
+
+class SubstitutionRules : public PlacingRemotely, public ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(SubstitutionRules, NeverPutAnotherFieldOrLineIntoTheRequestFile) {
+  const RuleCase& c = GetParam();
+  Setting("DriveLettersSubstitution1", work_ + c.Rule);
+  Setting("DriveLettersSubstitution2", c.Next.empty() ? "" : work_ + c.Next);
+  Start();
+  FarHandle panel = OpenFromMenu();
+  ASSERT_EQ(Enter(panel, "TAPE07"), -1);
+  HostItems readme = ListedItems(panel, {"README.TXT"});
+  HostItems local;
+  local.AddLocalFile("LOCAL.TXT", 0x20, 10);
+  const int recorded = c.Drive ? -1 : 0;
+  EXPECT_EQ(CopyOut(panel, readme, dest_, dest_), recorded);
+  EXPECT_EQ(CopyIn(panel, local, source_), recorded);
+  const std::string source = WithBackslash(platform::CurrentFolder());
+  if (!c.Drive) {
+    auto boxes = Messages();
+    ASSERT_EQ(boxes.size(), 2u) << "no rule translates the folders";
+    for (const harness::HostCall& box : boxes) EXPECT_EQ(box.HelpTopic, "ProblemsWithF5");
+    EXPECT_FALSE(StillPending(panel));
+    EXPECT_TRUE(FilesIn(requests_).empty());
+    return;
+  }
+  EXPECT_TRUE(Messages().empty());
+  Host().AnswerMenu(0);
+  EXPECT_EQ(Key(panel, KEY_F2, 0), -1);
+  EXPECT_EQ(FileBytes(JoinPath(requests_, computer_ + ".000")),
+            Fill(Msg(194), {"", "README.TXT", SeenAsW(WithBackslash(dest_), *c.Drive)}) + "\r\n" +
+                Fill(Msg(196), {SeenAsW(source, *c.Drive), "LOCAL.TXT", ""}) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SubstitutionRules,
+    ::testing::Values(RuleCase{"FieldSeparator", "=W:|X", "", std::nullopt},
+                      RuleCase{"CrLfAndADismountLine", "=W:\r\nDISMOUNT", "", std::nullopt},
+                      RuleCase{"ControlByte", "=W:\x01", "", std::nullopt},
+                      RuleCase{"Sound", "=W:", "", "W:"},
+                      RuleCase{"UnusableBeforeASoundOne", "=W:|X", "=V:", "V:"}),
+    [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.Label); });
+
+// The remote request settings take no rule or request folder that a request line could not
+// carry: OK names it and brings the dialog back with what was typed.
+TEST_F(PlacingRemotely, TheSettingsDialogRefusesRulesAndFoldersThatNoRequestLineCanCarry) {
+  constexpr int kFolderItem = 2, kFirstRuleItem = 5, kOkItem = 16;
+  Start();
+  struct Case {
+    const char* Label;
+    int Item;
+    std::string Typed;
+  } cases[] = {
+      {"rule with |", kFirstRuleItem, "Q:=W:|X"},
+      {"rule with CR LF", kFirstRuleItem + 3, "Q:=W:\r\nDISMOUNT"},
+      {"rule with a control byte", kFirstRuleItem + 7, "Q:\x1f=W:"},
+      {"request folder with |", kFolderItem, requests_ + "|X"},
+  };
+  for (const Case& c : cases) {
+    Host().ClearCalls();
+    harness::DialogAnswer typed;
+    typed.ClosedBy = kOkItem;
+    typed.Typed[c.Item] = c.Typed;
+    Host().AnswerDialog(typed);
+    Host().AnswerMessage(0);
+    // The dialog comes back; Esc leaves it.
+    EXPECT_EQ(Api().Configure(1), 0) << c.Label;
+    auto boxes = Messages();
+    ASSERT_EQ(boxes.size(), 1u) << c.Label;
+    EXPECT_EQ(boxes[0].HelpTopic, "ConfigurationRequestRemote");
+    EXPECT_EQ(boxes[0].Flags, 1u);
+    EXPECT_EQ(boxes[0].Lines, (std::vector<std::string>{Msg(18), Msg(203), c.Typed, Msg(0)}))
+        << c.Label;
+    auto dialogs = Dialogs();
+    ASSERT_EQ(dialogs.size(), 2u) << c.Label;
+    EXPECT_EQ(dialogs[1].Items[static_cast<std::size_t>(c.Item)].Data, c.Typed)
+        << "kept for correcting: " << c.Label;
+  }
+  EXPECT_EQ(platform::RegistryRead(rootKey_ + "\\KASSET", "DriveLettersSubstitution0")->Data, "")
+      << "nothing was saved";
+  EXPECT_EQ(platform::RegistryRead(rootKey_ + "\\KASSET", "RequestFolder")->Data, requests_);
+
+  // Corrected, the values are taken and saved.
+  Host().ClearCalls();
+  harness::DialogAnswer wrong;
+  wrong.ClosedBy = kOkItem;
+  wrong.Typed[kFirstRuleItem] = "Q:=W:|X";
+  Host().AnswerDialog(wrong);
+  Host().AnswerMessage(0);
+  harness::DialogAnswer corrected;
+  corrected.ClosedBy = kOkItem;
+  corrected.Typed[kFirstRuleItem] = "Q:=W:";
+  Host().AnswerDialog(corrected);
+  EXPECT_EQ(Api().Configure(1), -1);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(platform::RegistryRead(rootKey_ + "\\KASSET", "DriveLettersSubstitution0")->Data,
+            "Q:=W:");
+}
+
+TEST_F(PlacingRemotely, StoredRulesAndFoldersThatNoRequestLineCanCarryCountAsEmpty) {
+  Setting("RequestFolder", requests_ + "|X");
+  Setting("DriveLettersSubstitution0", "Q:=W:\r\nDISMOUNT");
+  Start();
+  EXPECT_EQ(Api().Configure(1), 0);  // the dialog shows the settings; Esc leaves it
+  auto dialogs = Dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].Items[2].Data, "");
+  EXPECT_EQ(dialogs[0].Items[5].Data, "");
+  EXPECT_EQ(dialogs[0].Items[6].Data, work_ + "=W:") << "a sound rule is read as it is";
+
+  FarHandle panel = RecordThree();
+  Host().AnswerMenu(0);
+  Host().AnswerMessage(2);
+  EXPECT_EQ(Key(panel, KEY_F2, 0), -1);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].Lines,
+            (std::vector<std::string>{Msg(56), Msg(57), "", Msg(2), Msg(59), Msg(1)}))
+      << "no request folder";
+  EXPECT_TRUE(StillPending(panel));
 }
 
 // ---- Closing the panel -----------------------------------------------------------------------

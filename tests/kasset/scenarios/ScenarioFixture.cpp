@@ -120,27 +120,35 @@ void PluginScenario::SetUp() {
   std::string id = std::to_string(ProcessId()) + "-" + std::to_string(g_scenarioNumber);
   fs::path work = fs::temp_directory_path() / ("kasset-scenario-" + id);
   fs::remove_all(work);
-  for (const char* folder : {"tapes", "dest", "source", "tmp", "requests"})
+  for (const char* folder : {"tapes", "dest", "source", "requests"})
     fs::create_directories(work / folder);
   work_ = work.string();
   tapes_ = (work / "tapes").string();
   dest_ = (work / "dest").string();
   source_ = (work / "source").string();
-  temp_ = (work / "tmp").string();
   requests_ = (work / "requests").string();
   savedCurrentFolder_ = fs::current_path().string();
 
 #ifdef _WIN32
   rootKey_ = "Software\\KassetScenarios\\S" + id;
-  SetEnvironment("TMP", temp_);
-  SetEnvironment("TEMP", temp_);
 #else
   rootKey_ = "Software\\FarTest\\Plugins";
   SetEnvironment("KASSET_REGISTRY", (work / "registry").string());
   SetEnvironment("KASSET_CONSOLE_LOG", (work / "console.log").string());
+#endif
+  UseTemporaryFolder("tmp");
+  Setting("TapesDirectory", tapes_);
+}
+
+void PluginScenario::UseTemporaryFolder(const std::string& name) {
+  temp_ = JoinPath(work_, name);
+  fs::create_directories(temp_);
+#ifdef _WIN32
+  SetEnvironment("TMP", temp_);
+  SetEnvironment("TEMP", temp_);
+#else
   SetEnvironment("TMPDIR", temp_);
 #endif
-  Setting("TapesDirectory", tapes_);
 }
 
 void PluginScenario::TearDown() {

@@ -113,6 +113,11 @@ class PluginScenario : public ::testing::Test {
   // The lines the simulated Arvid program appended to AVCOMSTR.LOG in the tapes folder.
   std::vector<std::string> ArvidLog() const;
 
+  // Makes a new folder of the scenario's own, named so, the system's temporary folder.
+  void UseTemporaryFolder(const std::string& name);
+  // Sets a variable of the process environment until the scenario ends.
+  void SetEnvironment(const std::string& name, const std::string& value);
+
   std::string Msg(int number) const { return host_->Msg(number); }
   harness::ScriptedHost& Host() { return *host_; }
   const PluginExports& Api() const { return *exports_; }
@@ -133,7 +138,6 @@ class PluginScenario : public ::testing::Test {
  private:
   std::string savedCurrentFolder_;
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
-  void SetEnvironment(const std::string& name, const std::string& value);
 
   std::unique_ptr<harness::ScriptedHost> host_;
   std::unique_ptr<harness::PluginModule> module_;
