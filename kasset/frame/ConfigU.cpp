@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "kasset/frame/Common.h"
+#include "kasset/frame/Texts.h"
 #include "kasset/host/Errors.h"
-#include "kasset/host/FARIntf.h"
 #include "kasset/host/FARLang.h"
+#include "kasset/host/HostRoutines.h"
 #include "kasset/host/HelpTopics.h"
 #include "kasset/platform/Platform.h"
 
@@ -30,6 +30,13 @@ Settings UnreadSettings() {
   for (std::string& rule : settings.DriveLettersSubstitution) rule.clear();
   settings.AddDismount = false;
   return settings;
+}
+
+// The registry key of the settings: the host's root key below HKEY_CURRENT_USER, subkey
+// "KASSET".
+std::string SettingsKey() {
+  const char* rootKey = Host().RootKey;
+  return "\\" + std::string(rootKey ? rootKey : "") + "\\KASSET";
 }
 
 std::string RuleName(int index) { return "DriveLettersSubstitution" + std::to_string(index); }
@@ -248,11 +255,6 @@ Settings& Config() {
   return settings;
 }
 
-std::string SettingsKey() {
-  const char* rootKey = Host().RootKey;
-  return "\\" + std::string(rootKey ? rootKey : "") + "\\KASSET";
-}
-
 void LoadSettings() {
   Settings& settings = Config();
   const Settings defaults;
@@ -281,8 +283,7 @@ bool ShowConfiguration(int index) {
   }
 }
 
-std::string TranslateByRules(const std::string& path) {
-  const Settings& settings = Config();
+std::string TranslateByRules(const Settings& settings, const std::string& path) {
   if (settings.SituatedLocally) return path;
   for (const std::string& rule : settings.DriveLettersSubstitution) {
     if (rule.empty()) continue;
@@ -295,8 +296,8 @@ std::string TranslateByRules(const std::string& path) {
   return {};
 }
 
-std::string TranslateRequestPath(const std::string& path) {
-  std::string result = TranslateByRules(path);
+std::string TranslateRequestPath(const Settings& settings, const std::string& path) {
+  std::string result = TranslateByRules(settings, path);
   if (result.empty()) {
     const int answer = ShowMessage(
         FMSG_WARNING, help::kProblemsWithF5,

@@ -34,9 +34,6 @@ struct RegValue {
   std::string Data;  // the text for Text; the raw bytes for the other types
 };
 
-// Opens the key with full access, creating it (and its parents) when missing.
-// False when the key cannot be opened or created.
-bool RegistryCreateKey(const std::string& keyPath);
 // The value, or nothing when the key or the value does not exist.
 std::optional<RegValue> RegistryRead(const std::string& keyPath, const std::string& name);
 // Stores a text value, creating the key when missing. False on failure.
@@ -71,8 +68,6 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path);
 // Creates the file only if no file of that name exists, and writes the bytes.
 // False when the name is taken or on any failure (a partly written file is removed).
 bool CreateNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
-// Creates or replaces the file with the bytes. False on any failure.
-bool WriteFileReplace(const std::string& path, const std::vector<std::uint8_t>& bytes);
 bool RemoveFile(const std::string& path);
 
 // The short (8.3) form of an existing path, which holds no space; empty when the system gives

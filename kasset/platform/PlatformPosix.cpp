@@ -170,11 +170,10 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-bool WriteNewOrReplace(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                       int createFlags) {
+bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   const std::string native = NativePath(path);
   if (native.empty()) return false;
-  const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | createFlags, 0666);
+  const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, bytes);
   const bool closed = ::close(fd) == 0;
@@ -264,11 +263,7 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) 
 }
 
 bool CreateNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  return WriteNewOrReplace(path, bytes, O_EXCL);
-}
-
-bool WriteFileReplace(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  return WriteNewOrReplace(path, bytes, O_TRUNC);
+  return WriteNewFile(path, bytes);
 }
 
 bool RemoveFile(const std::string& path) {

@@ -43,7 +43,6 @@ class RegistryTest : public ::testing::Test {
 
 TEST_F(RegistryTest, TextValuesSurviveAnyBytes) {
   const std::string texts[] = {"C:\\Arvid\\TDR", "", "\xC0\xE1\xE2 100% \"quoted\"\t=x", "line\nnext"};
-  ASSERT_TRUE(platform::RegistryCreateKey(key_));
   int index = 0;
   for (const std::string& text : texts) {
     const std::string name = "Value" + std::to_string(index++);
@@ -66,7 +65,6 @@ TEST_F(RegistryTest, KeysAndNamesIgnoreCaseAndLeadingBackslash) {
 
 TEST_F(RegistryTest, MissingKeyOrValueGivesNothing) {
   EXPECT_FALSE(platform::RegistryRead(key_ + "\\Nowhere", "Value").has_value());
-  ASSERT_TRUE(platform::RegistryCreateKey(key_));
   EXPECT_FALSE(platform::RegistryRead(key_, "Value").has_value());
 }
 
@@ -110,8 +108,6 @@ TEST(PlatformFiles, CreateNewRefusesAnExistingName) {
   EXPECT_FALSE(platform::CreateNewFile(path, Bytes("second")));
   EXPECT_EQ(platform::ReadWholeFile(path), Bytes("first"));
 
-  EXPECT_TRUE(platform::WriteFileReplace(path, Bytes("third")));
-  EXPECT_EQ(platform::ReadWholeFile(path), Bytes("third"));
   EXPECT_TRUE(platform::RemoveFile(path));
   EXPECT_FALSE(platform::ReadWholeFile(path).has_value());
   EXPECT_FALSE(platform::RemoveFile(path));

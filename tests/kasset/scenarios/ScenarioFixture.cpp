@@ -40,33 +40,9 @@ std::string FieldText(const char (&field)[N]) {
   return std::string(field, zero ? static_cast<const char*>(zero) - field : N);
 }
 
-std::uint64_t FileTimeValue(const FarFileTime& time) {
-  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-SeenItem Seen(const PluginPanelItem& item) {
-  SeenItem seen;
-  seen.Name = FieldText(item.FindData.cFileName);
-  seen.ShortName = FieldText(item.FindData.cAlternateFileName);
-  seen.Attributes = item.FindData.dwFileAttributes;
-  seen.Size = (static_cast<std::uint64_t>(item.FindData.nFileSizeHigh) << 32) |
-              item.FindData.nFileSizeLow;
-  seen.LastWrite = FileTimeValue(item.FindData.ftLastWriteTime);
-  seen.Flags = item.Flags;
-  seen.HasDescription = item.Description != nullptr;
-  if (item.Description) seen.Description = item.Description;
-  return seen;
-}
-
 int g_scenarioNumber = 0;
 
 }  // namespace
-
-std::vector<std::string> Names(const std::vector<SeenItem>& items) {
-  std::vector<std::string> names;
-  for (const SeenItem& item : items) names.push_back(item.Name);
-  return names;
-}
 
 // ---- Host items ----------------------------------------------------------------------------
 
@@ -262,7 +238,7 @@ std::vector<SeenItem> PluginScenario::List(FarHandle panel, int opMode) {
   int count = 0;
   std::vector<SeenItem> seen;
   EXPECT_EQ(exports_->GetFindData(panel, &items, &count, opMode), -1);
-  for (int i = 0; i < count; ++i) seen.push_back(Seen(items[i]));
+  for (int i = 0; i < count; ++i) seen.push_back(fixture::SeenItemOf(items[i]));
   exports_->FreeFindData(panel, items, count);
   return seen;
 }
@@ -294,7 +270,7 @@ std::vector<SeenItem> PluginScenario::VirtualItems(FarHandle panel, const std::s
   int answer = exports_->GetVirtualFindData(panel, &items, &count, path.c_str());
   if (result) *result = answer;
   std::vector<SeenItem> seen;
-  for (int i = 0; i < count; ++i) seen.push_back(Seen(items[i]));
+  for (int i = 0; i < count; ++i) seen.push_back(fixture::SeenItemOf(items[i]));
   exports_->FreeVirtualFindData(panel, items, count);
   return seen;
 }

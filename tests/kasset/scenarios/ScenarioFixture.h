@@ -15,23 +15,16 @@
 #include "kasset/host/FARIntf.h"
 #include "tests/kasset/harness/ScriptedHost.h"
 #include "tests/kasset/scenarios/PluginExports.h"
+#include "tests/kasset/support/PanelItems.h"
 
 namespace scenario {
 
-// One panel item as the host received it (texts copied before the array is released).
-struct SeenItem {
-  std::string Name;
-  std::string ShortName;
-  std::uint32_t Attributes = 0;
-  std::uint64_t Size = 0;
-  std::uint64_t LastWrite = 0;
-  std::uint32_t Flags = 0;
-  bool HasDescription = false;
-  std::string Description;
-};
+using fixture::Names;
+using fixture::SeenItem;
 
-// The names of the items, in their order.
-std::vector<std::string> Names(const std::vector<SeenItem>& items);
+// The Control commands by which the plugin has both panels updated and redrawn, in order.
+inline const std::vector<int> kBothPanelsRefreshed = {
+    FCTL_UPDATEPANEL, FCTL_REDRAWPANEL, FCTL_UPDATEANOTHERPANEL, FCTL_REDRAWANOTHERPANEL};
 
 struct SeenInfoLine {
   std::string Text, Data;
