@@ -1,5 +1,5 @@
 # The plugin library offers its host nothing but the entry points of its export list
-# (kasset/frame/Exports.def), under their plain names.
+# (kasset/plugin/Exports.def), under their plain names.
 #  - Windows: the entry points are __stdcall; the export table carries them without the "@n"
 #    decoration, and a list that names them plainly is matched to the decorated symbols.
 #  - Elsewhere: a version script made from the same list keeps every other symbol local, the

@@ -4,9 +4,10 @@
 #include <optional>
 #include <vector>
 
+#include "kasset/frame/Texts.h"
 #include "kasset/host/Errors.h"
-#include "kasset/host/FARIntf.h"
 #include "kasset/host/FARLang.h"
+#include "kasset/host/HostRoutines.h"
 #include "kasset/host/HelpTopics.h"
 #include "kasset/platform/Platform.h"
 
@@ -29,6 +30,13 @@ Settings UnreadSettings() {
   for (std::string& rule : settings.DriveLettersSubstitution) rule.clear();
   settings.AddDismount = false;
   return settings;
+}
+
+// The registry key of the settings: the host's root key below HKEY_CURRENT_USER, subkey
+// "KASSET".
+std::string SettingsKey() {
+  const char* rootKey = Host().RootKey;
+  return "\\" + std::string(rootKey ? rootKey : "") + "\\KASSET";
 }
 
 std::string RuleName(int index) { return "DriveLettersSubstitution" + std::to_string(index); }
@@ -75,6 +83,14 @@ std::optional<std::string> ReadText(const std::string& name) {
 
 std::string ReadString(const std::string& name, const std::string& fallback) {
   return ReadText(name).value_or(fallback);
+}
+
+// A text that goes into request lines: a stored value that no request line could carry is
+// unusable and counts as empty.
+std::string ReadRequestText(const std::string& name, const std::string& fallback) {
+  std::string text = ReadString(name, fallback);
+  if (!FitsRequestField(text)) text.clear();
+  return text;
 }
 
 bool ReadBool(const std::string& name, bool fallback) {
@@ -200,7 +216,18 @@ bool ShowRemoteRequestDialog() {
   rows.push_back(Button(17, MOk));
   rows.push_back(Button(17, MCancel));
 
-  if (!RunDialog(help::kConfigurationRequestRemote, std::move(rows))) return false;
+  // A value that no request line could carry is named, and the dialog comes back with what
+  // was typed, for correcting.
+  for (;;) {
+    if (!RunDialog(help::kConfigurationRequestRemote, rows)) return false;
+    std::optional<std::string> refused;
+    if (!FitsRequestField(requestFolder)) refused = requestFolder;
+    for (const std::string& rule : rules)
+      if (!refused && !FitsRequestField(rule)) refused = rule;
+    if (!refused) break;
+    ShowMessage(FMSG_WARNING, help::kConfigurationRequestRemote,
+                {MRequestRemoteTitle, MSettingRefused, *refused, MOk}, 1);
+  }
 
   settings.RequestFolder = requestFolder;
   settings.AddDismount = addDismount;
@@ -228,11 +255,6 @@ Settings& Config() {
   return settings;
 }
 
-std::string SettingsKey() {
-  const char* rootKey = Host().RootKey;
-  return "\\" + std::string(rootKey ? rootKey : "") + "\\KASSET";
-}
-
 void LoadSettings() {
   Settings& settings = Config();
   const Settings defaults;
@@ -243,10 +265,10 @@ void LoadSettings() {
   settings.CDDrive = ReadString("CDDrive", defaults.CDDrive);
   settings.SituatedLocally = ReadBool("SituatedLocally", defaults.SituatedLocally);
   settings.AVComStr = ReadString("AVComStr", defaults.AVComStr);
-  settings.RequestFolder = ReadString("RequestFolder", defaults.RequestFolder);
+  settings.RequestFolder = ReadRequestText("RequestFolder", defaults.RequestFolder);
   for (int i = 0; i < kSubstitutionRules; ++i)
     settings.DriveLettersSubstitution[i] =
-        ReadString(RuleName(i), defaults.DriveLettersSubstitution[i]);
+        ReadRequestText(RuleName(i), defaults.DriveLettersSubstitution[i]);
   settings.AddDismount = ReadBool("AddDismount", defaults.AddDismount);
 }
 
@@ -261,8 +283,7 @@ bool ShowConfiguration(int index) {
   }
 }
 
-std::string TranslateByRules(const std::string& path) {
-  const Settings& settings = Config();
+std::string TranslateByRules(const Settings& settings, const std::string& path) {
   if (settings.SituatedLocally) return path;
   for (const std::string& rule : settings.DriveLettersSubstitution) {
     if (rule.empty()) continue;
@@ -275,8 +296,8 @@ std::string TranslateByRules(const std::string& path) {
   return {};
 }
 
-std::string TranslateRequestPath(const std::string& path) {
-  std::string result = TranslateByRules(path);
+std::string TranslateRequestPath(const Settings& settings, const std::string& path) {
+  std::string result = TranslateByRules(settings, path);
   if (result.empty()) {
     const int answer = ShowMessage(
         FMSG_WARNING, help::kProblemsWithF5,

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "kasset/host/FARIntf.h"
+#include "kasset/host/HostRoutines.h"
 
 namespace kasset {
 

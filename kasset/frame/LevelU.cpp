@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "kasset/frame/ConfigU.h"
+#include "kasset/host/HostRoutines.h"
 #include "kasset/platform/Platform.h"
 
 namespace kasset {
@@ -28,12 +28,6 @@ void FreePanelItems(PluginPanelItem* items, int count) {
 
 void CopyPanelItem(const PluginPanelItem& source, PluginPanelItem& destination) {
   std::memcpy(&destination, &source, sizeof destination);
-}
-
-void SetDescription(PluginPanelItem& item, const std::string& text) {
-  char* description = AllocText(text);
-  delete[] item.Description;
-  item.Description = description;
 }
 
 PanelItemArray::PanelItemArray(PluginPanelItem* items, int count)
@@ -107,6 +101,17 @@ void PanelItemArray::Release(PluginPanelItem*& items, int& count) {
   capacity_ = 0;
 }
 
+void CopyToField(char* field, std::size_t fieldSize, const std::string& text) {
+  const std::size_t length = std::min(text.size(), fieldSize - 1);
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
+
+void SetFileTime(FarFileTime& time, std::uint64_t value) {
+  time.dwLowDateTime = static_cast<std::uint32_t>(value);
+  time.dwHighDateTime = static_cast<std::uint32_t>(value >> 32);
+}
+
 void AppendPanelItems(PluginPanelItem*& items, int& count, PanelItemArray&& more) {
   PanelItemArray all(std::exchange(items, nullptr), std::exchange(count, 0));
   all.Append(std::move(more));
@@ -122,13 +127,9 @@ void ViewFile(const std::string& fileName, bool onlyIfExists) {
   if (Host().Viewer) Host().Viewer(fileName.c_str(), nullptr, 0, 0, -1, -1, 0);
 }
 
-bool TLevel::SetDirectory(const std::string&, int) { return false; }
-
-void TLevel::FreeFindData(PluginPanelItem* items, int count) { FreePanelItems(items, count); }
-
 bool TLevel::ProcessKey(int key, unsigned controlState) {
   if (key != KEY_F3 || controlState != PKF_SHIFT) return false;
-  const std::string& tapesDirectory = Config().TapesDirectory;
+  const std::string& tapesDirectory = settings_.TapesDirectory;
   ViewFile(tapesDirectory + "\\AVCOMSTR.LOG", false);
   ViewFile(tapesDirectory + "\\Arvid.RPT", true);
   return true;
@@ -139,10 +140,6 @@ bool TLevel::PutFiles(const PluginPanelItem*, int, int, int) { return false; }
 bool TLevel::GetFiles(const PluginPanelItem*, int, int, std::string&, int) { return false; }
 
 bool TLevel::GetVirtualFindData(PluginPanelItem*&, int&, const std::string&) { return false; }
-
-void TLevel::FreeVirtualFindData(PluginPanelItem* items, int count) {
-  FreePanelItems(items, count);
-}
 
 bool TLevel::MakeDirectory(std::string&, int) { return false; }
 

@@ -2,8 +2,11 @@
 // arrays handed to the host are allocated and released.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "kasset/frame/ConfigU.h"
 #include "kasset/host/FARIntf.h"
 
 namespace kasset {
@@ -16,9 +19,6 @@ char* AllocText(const std::string& text);     // a zero-terminated copy of its o
 void FreePanelItems(PluginPanelItem* items, int count);  // null or a count of 0: nothing
 // Copies the whole record; the Description pointer is copied, not the text it points to.
 void CopyPanelItem(const PluginPanelItem& source, PluginPanelItem& destination);
-// Replaces the item's Description (freeing the one it held) by a copy of the text. Only for
-// records of an array of this scheme.
-void SetDescription(PluginPanelItem& item, const std::string& text);
 
 // Builds an item array of this scheme, growing as items are added. It owns its records and
 // their texts until Release hands them over.
@@ -57,6 +57,12 @@ class PanelItemArray {
   int capacity_ = 0;
 };
 
+// Copies the text into a fixed text field of a host record (fieldSize bytes): cut to
+// fieldSize - 1 bytes and ended by a zero byte.
+void CopyToField(char* field, std::size_t fieldSize, const std::string& text);
+// Sets a file time of a host record from a 64-bit file time.
+void SetFileTime(FarFileTime& time, std::uint64_t value);
+
 // Appends the records of `more` to the array handed in with its count (as GetVirtualFindData
 // gathers the requested files of several tapes into one array).
 void AppendPanelItems(PluginPanelItem*& items, int& count, PanelItemArray&& more);
@@ -67,18 +73,18 @@ void ViewFile(const std::string& fileName, bool onlyIfExists);
 
 // One level of a panel. Each operation serves the host entry point of the same name; texts
 // are OEM, paths inside the level upper case with "\" between components ("" = the top).
+// The settings are the module's, read at each use, so that a change takes effect at once.
 class TLevel {
  public:
-  TLevel() = default;
+  explicit TLevel(const Settings& settings) : settings_(settings) {}
   virtual ~TLevel() = default;
   TLevel(const TLevel&) = delete;
   TLevel& operator=(const TLevel&) = delete;
 
-  virtual void GetOpenPluginInfo(OpenPluginInfo& info) = 0;
-  virtual bool SetDirectory(const std::string& dir, int opMode);  // default: false
-  // Items are allocated in the scheme above; the host releases them through FreeFindData.
+  // panelPath is the panel's path inside the plugin, which the host shows as its folder.
+  virtual void GetOpenPluginInfo(OpenPluginInfo& info, const std::string& panelPath) = 0;
+  // Items are allocated in the scheme above; the host gives them back to FreePanelItems.
   virtual bool GetFindData(PluginPanelItem*& items, int& count, int opMode) = 0;
-  virtual void FreeFindData(PluginPanelItem* items, int count);  // FreePanelItems
   // Default: Shift+F3 shows the Arvid command log and, when present, the Arvid report.
   virtual bool ProcessKey(int key, unsigned controlState);
   virtual bool PutFiles(const PluginPanelItem* items, int count, int move, int opMode);
@@ -87,10 +93,12 @@ class TLevel {
                         int opMode);
   // Appends to the array and count handed in (empty at the first level asked).
   virtual bool GetVirtualFindData(PluginPanelItem*& items, int& count, const std::string& path);
-  virtual void FreeVirtualFindData(PluginPanelItem* items, int count);  // FreePanelItems
   // name is the host's buffer of the new folder's name; the level may change it so that the
   // host finds the folder it made (the caller writes it back).
   virtual bool MakeDirectory(std::string& name, int opMode);
+
+ protected:
+  const Settings& settings_;
 };
 
 }  // namespace kasset

@@ -21,11 +21,4 @@ class RegistryError : public PluginError {
   const char* KindName() const noexcept override { return "ERegistryError"; }
 };
 
-// A file or folder operation of the plugin that failed.
-class FileError : public PluginError {
- public:
-  using PluginError::PluginError;
-  const char* KindName() const noexcept override { return "EFileError"; }
-};
-
 }  // namespace kasset

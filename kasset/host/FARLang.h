@@ -126,8 +126,10 @@ enum MsgId : int {
 
   // A request whose name or folder holds a byte that a request line cannot carry.
   MRequestRefused = 202,
+  // A substitution rule or request folder typed with a byte that a request line cannot carry.
+  MSettingRefused = 203,
 
-  MLast = 202,
+  MLast = 203,
 };
 
 }  // namespace kasset

@@ -4,12 +4,11 @@
 #include <cstring>
 #include <utility>
 
-#include "kasset/frame/Common.h"
-#include "kasset/frame/ConfigU.h"
-#include "kasset/frame/Format.h"
-#include "kasset/frame/PluginU.h"
+#include "kasset/frame/Paths.h"
+#include "kasset/frame/Texts.h"
 #include "kasset/host/FARLang.h"
 #include "kasset/host/HelpTopics.h"
+#include "kasset/host/HostRoutines.h"
 #include "kasset/platform/Platform.h"
 
 namespace kasset {
@@ -33,8 +32,9 @@ constexpr const char* kInformationLines[] = {
 
 }  // namespace
 
-TRootLevel::TRootLevel(TPlugin& plugin) : plugin_(plugin) {
-  const std::string pattern = OemToAnsi(Config().TapesDirectory + "\\*.TDR");
+TRootLevel::TRootLevel(const Settings& settings, FarHandle panel)
+    : TLevel(settings), panel_(panel) {
+  const std::string pattern = OemToAnsi(settings_.TapesDirectory + "\\*.TDR");
   for (const FarFindData& found : platform::FindFiles(pattern, kTdrSearchAttributes)) {
     auto item = std::make_unique<TTapeItem>();
     const std::string tapeName = FileTitleUpper(AnsiToOem(found.cFileName));
@@ -49,11 +49,11 @@ TRootLevel::TRootLevel(TPlugin& plugin) : plugin_(plugin) {
   }
 }
 
-void TRootLevel::GetOpenPluginInfo(OpenPluginInfo& info) {
+void TRootLevel::GetOpenPluginInfo(OpenPluginInfo& info, const std::string& panelPath) {
   info = OpenPluginInfo{};
   info.StructSize = kOpenPluginInfoSize;
   info.Flags = kRootFlags;
-  shownCurDir_ = plugin_.CurDir;
+  shownCurDir_ = panelPath;
   shownTitle_ = ' ' + GetMsg(MPluginName) + ' ';
   info.CurDir = shownCurDir_.c_str();
   info.Format = "";
@@ -112,7 +112,7 @@ TTapeLevel* TRootLevel::EnterTape(const std::string& tapeName) {
   if (tape == nullptr) return nullptr;
   if (!tape->Level)
     tape->Level = std::make_unique<TTapeLevel>(
-        plugin_, Config().TapesDirectory + "\\" + tapeName + ".TDR");
+        settings_.TapesDirectory + "\\" + tapeName + ".TDR", settings_, panel_);
   return tape->Level.get();
 }
 

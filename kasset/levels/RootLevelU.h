@@ -8,13 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "kasset/frame/ConfigU.h"
 #include "kasset/frame/LevelU.h"
 #include "kasset/host/FARIntf.h"
 #include "kasset/levels/TapeLevelU.h"
 
 namespace kasset {
-
-class TPlugin;
 
 struct TTapeItem {
   // The TDR file's find record, with the folder bit added, the tape name as the long name
@@ -27,9 +26,10 @@ struct TTapeItem {
 class TRootLevel : public TLevel {
  public:
   // Lists the tapes folder of the settings once; a missing folder gives an empty list.
-  explicit TRootLevel(TPlugin& plugin);
+  // panel: the host's handle of the panel, handed on to the tapes' levels.
+  TRootLevel(const Settings& settings, FarHandle panel);
 
-  void GetOpenPluginInfo(OpenPluginInfo& info) override;
+  void GetOpenPluginInfo(OpenPluginInfo& info, const std::string& panelPath) override;
   bool GetFindData(PluginPanelItem*& items, int& count, int opMode) override;
   // Shift+F3 as every level; F8 with any shift state shows the plugin's information.
   bool ProcessKey(int key, unsigned controlState) override;
@@ -45,10 +45,9 @@ class TRootLevel : public TLevel {
   // The tape level of the named tape, loaded on the first call; null when the tape is not
   // listed. A load error is thrown and leaves the tape without a level.
   TTapeLevel* EnterTape(const std::string& tapeName);
-  int TapeCount() const { return static_cast<int>(tapes_.size()); }
 
  private:
-  TPlugin& plugin_;
+  FarHandle panel_;
   std::map<std::string, std::unique_ptr<TTapeItem>, std::less<>> tapes_;
 
   // Texts handed to the host by GetOpenPluginInfo; valid until its next call.

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <utility>
 
-#include "kasset/frame/Common.h"
-#include "kasset/frame/ConfigU.h"
 #include "kasset/frame/Format.h"
-#include "kasset/frame/PluginU.h"
+#include "kasset/frame/Paths.h"
+#include "kasset/frame/Texts.h"
 #include "kasset/host/FARLang.h"
 #include "kasset/host/HelpTopics.h"
+#include "kasset/host/HostRoutines.h"
 #include "kasset/platform/Platform.h"
 
 namespace kasset {
@@ -26,10 +26,7 @@ constexpr std::uint32_t kDirectFlags =
 constexpr std::uint32_t kOnTape = 1;  // item flag: the item exists on the tape
 constexpr std::size_t kPanelTextLimit = 255;
 constexpr std::size_t kInfoTextLimit = 79;
-constexpr std::size_t kMenuTextLimit = 127;
 constexpr std::size_t kNameLimit = 259;
-// Request file numbers tried before the folder counts as unusable.
-constexpr int kRequestNumberLimit = 1000000;
 
 // The tape's TDR file, read through the platform layer: shared with the Arvid software, which
 // may be writing it, and found under the host's spelling of its path.
@@ -40,66 +37,6 @@ tdr::TdrImage LoadTape(const std::string& ansiPath) {
 std::string Cut(std::string text, std::size_t limit) {
   if (text.size() > limit) text.resize(limit);
   return text;
-}
-
-void CopyText(char* field, std::size_t fieldSize, const std::string& text) {
-  const std::size_t length = std::min(text.size(), fieldSize - 1);
-  std::memcpy(field, text.data(), length);
-  field[length] = '\0';
-}
-
-void SetFileTime(FarFileTime& time, std::uint64_t value) {
-  time.dwLowDateTime = static_cast<std::uint32_t>(value);
-  time.dwHighDateTime = static_cast<std::uint32_t>(value >> 32);
-}
-
-// The name a request line carries: the short name when the item has one.
-std::string RequestName(const PluginPanelItem& item) {
-  return PreferNonEmpty(item.FindData.cFileName, item.FindData.cAlternateFileName);
-}
-
-bool IsFolder(const PluginPanelItem& item) {
-  return (item.FindData.dwFileAttributes & tdr::kFolderAttribute) != 0;
-}
-
-// "|" separates the fields of a request line, and a control byte would break the line (or
-// start another one that the Arvid software carries out).
-bool FitsRequestLine(const std::string& text) {
-  return std::none_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte == '|' || byte < 0x20 || byte == 0x7F;
-  });
-}
-
-std::vector<std::uint8_t> CrLfLines(const std::vector<std::string>& lines) {
-  std::vector<std::uint8_t> bytes;
-  for (const std::string& line : lines) {
-    bytes.insert(bytes.end(), line.begin(), line.end());
-    bytes.push_back('\r');
-    bytes.push_back('\n');
-  }
-  return bytes;
-}
-
-void Control(TPlugin& plugin, int command, std::intptr_t parameter) {
-  if (const FarApiControl control = Host().Control)
-    control(&plugin, command, reinterpret_cast<void*>(parameter));
-}
-
-bool FileExists(const std::string& path) {
-  return platform::FileAttributes(OemToAnsi(path)) != platform::kInvalidAttributes;
-}
-
-// A folder of this machine as the request lines name it: its short form, and with Arvid on
-// another machine that form as that machine sees it. The translation rules are made for drive
-// prefixes; when they do not reach the short form they are applied to the folder as recorded,
-// and when they no longer apply at all (the rules changed meanwhile) the short form stays.
-std::string FolderForArvid(const std::string& folder) {
-  const std::string shortForm = ShortPathName(folder);
-  if (Config().SituatedLocally) return shortForm;
-  std::string seen = TranslateByRules(shortForm);
-  if (seen.empty()) seen = TranslateByRules(folder);
-  return seen.empty() ? shortForm : seen;
 }
 
 // The one-line dialog of the delayed operations: a title, a label, an edit line with its
@@ -126,23 +63,24 @@ bool TTapeLevel::IsTdrFile(const char* fileName, const unsigned char* data, int 
   return tdr::IsTdrFile(fileName, data, static_cast<std::size_t>(dataSize));
 }
 
-TTapeLevel::TTapeLevel(TPlugin& plugin, const std::string& tdrPath)
-    : plugin_(plugin),
-      hostFile_(tdrPath),
+TTapeLevel::TTapeLevel(const std::string& tdrPath, const Settings& settings, FarHandle panel)
+    : TLevel(settings),
+      tdrPath_(tdrPath),
       tapeName_(FileTitleUpper(tdrPath)),
       directAccess_(NotReadOnly(platform::FileAttributes(OemToAnsi(tdrPath)))),
       image_(LoadTape(OemToAnsi(tdrPath))),
-      folderFileCount_(image_.DirFileCount(0)) {}
+      folderFileCount_(image_.DirFileCount(0)),
+      requests_(tapeName_, settings, panel) {}
 
 // ---- The panel --------------------------------------------------------------------------
 
-void TTapeLevel::GetOpenPluginInfo(OpenPluginInfo& info) {
+void TTapeLevel::GetOpenPluginInfo(OpenPluginInfo& info, const std::string& panelPath) {
   info = OpenPluginInfo{};
   info.StructSize = kOpenPluginInfoSize;
   info.Flags = directAccess_ ? kDirectFlags : kTapeFlags;
 
-  shownHostFile_ = hostFile_;
-  shownCurDir_ = plugin_.CurDir;
+  shownHostFile_ = tdrPath_;
+  shownCurDir_ = panelPath;
   shownFormat_ = Cut(FormatMsg(MTapeFormat, {tapeName_}), kPanelTextLimit);
   shownTitle_ = Cut(FormatText(" " + GetMsg(MTapePanelTitle) + " ",
                                {tapeName_, currentFolder_.empty() ? "" : "\\" + currentFolder_}),
@@ -155,12 +93,12 @@ void TTapeLevel::GetOpenPluginInfo(OpenPluginInfo& info) {
   const tdr::TdrHeader& head = image_.Header();
   const tdr::TapeFigures& figures = image_.Figures();
   infoLines_ = {};
-  for (InfoPanelLine& line : infoLines_) CopyText(line.Data, sizeof line.Data, "-");
+  for (InfoPanelLine& line : infoLines_) CopyToField(line.Data, sizeof line.Data, "-");
   int filled = 0;
   auto addLine = [&](const std::string& text, const std::string& data, bool separator) {
     InfoPanelLine& line = infoLines_[static_cast<std::size_t>(filled++)];
-    CopyText(line.Text, kInfoTextLimit + 1, text);
-    if (!data.empty()) CopyText(line.Data, kInfoTextLimit + 1, data);
+    CopyToField(line.Text, kInfoTextLimit + 1, text);
+    if (!data.empty()) CopyToField(line.Data, kInfoTextLimit + 1, data);
     line.Separator = separator ? 1 : 0;
   };
   auto number = [](std::int64_t value) { return std::to_string(value); };
@@ -194,17 +132,12 @@ void TTapeLevel::GetOpenPluginInfo(OpenPluginInfo& info) {
 }
 
 bool TTapeLevel::SetDirectory(const std::string& path, int) {
-  for (std::size_t i = 0; i < newFolderNames_.size(); ++i) {
-    const std::string& parent = newFolderParents_[i];
-    const std::string folder =
-        parent.empty() ? newFolderNames_[i] : parent + "\\" + newFolderNames_[i];
-    if (folder == path) {
-      currentFolder_ = path;
-      folderIndex_ = 0;
-      firstFile_ = -1;
-      folderFileCount_ = 0;
-      return true;
-    }
+  if (requests_.IsPendingFolder(path)) {
+    currentFolder_ = path;
+    folderIndex_ = 0;
+    firstFile_ = -1;
+    folderFileCount_ = 0;
+    return true;
   }
 
   const std::uint32_t rootFileCount = image_.DirFileCount(0);
@@ -216,32 +149,45 @@ bool TTapeLevel::SetDirectory(const std::string& path, int) {
     return true;
   }
 
-  // A folder's children are the records right behind it that are one level deeper, so one
-  // walk down the table follows the path component by component.
+  // A folder's children are the records right behind it that are one level deeper, so the
+  // walk goes down the table component by component.
   std::string remaining = path;
   std::string component;
-  SplitFirstComponent(remaining, component);
-  int expectedDepth = 1;
-  std::uint32_t running = rootFileCount;
+  FolderPlace place{0, 0};
+  for (int depth = 1; !remaining.empty(); ++depth) {
+    SplitFirstComponent(remaining, component);
+    const std::optional<FolderPlace> child = FindChild(place, depth, component);
+    if (!child) return false;
+    place = *child;
+  }
+  currentFolder_ = path;
+  firstFile_ = static_cast<std::int32_t>(place.FirstFile);
+  folderFileCount_ = image_.DirFileCount(place.Record);
+  folderIndex_ = place.Record;
+  return true;
+}
+
+std::optional<TTapeLevel::FolderPlace> TTapeLevel::FindChild(FolderPlace parent, int childDepth,
+                                                           const std::string& component) const {
+  // The panel shows a folder by its display name (a stored name with an inner space, "MY DIR",
+  // shows as "MY"), so a component names a folder by either name; the stored name decides
+  // when the two would name different folders.
+  std::optional<FolderPlace> byDisplayName;
+  std::uint32_t first = parent.FirstFile + image_.DirFileCount(parent.Record);
   const std::uint32_t folders = image_.FolderCount();
-  for (std::uint32_t k = 1; k < folders; ++k) {
+  for (std::uint32_t k = parent.Record + 1; k < folders; ++k) {
     const int depth = image_.DirDepth(k);
     const std::uint32_t fileCount = image_.DirFileCount(k);
-    running += fileCount;
-    if (depth > expectedDepth) continue;
-    if (depth < expectedDepth) break;
-    if (tdr::FolderMatchName(image_.DirRecord(k).Entry) != component) continue;
-    if (remaining.empty()) {
-      currentFolder_ = path;
-      firstFile_ = static_cast<std::int32_t>(running - fileCount);
-      folderFileCount_ = fileCount;
-      folderIndex_ = k;
-      return true;
+    if (depth < childDepth) break;
+    if (depth == childDepth) {
+      const tdr::TdrEntry entry = image_.DirRecord(k).Entry;
+      if (tdr::FolderMatchName(entry) == component) return FolderPlace{k, first};
+      if (!byDisplayName && tdr::EntryName(entry) == component)
+        byDisplayName = FolderPlace{k, first};
     }
-    SplitFirstComponent(remaining, component);
-    ++expectedDepth;
+    first += fileCount;
   }
-  return false;
+  return byDisplayName;
 }
 
 void TTapeLevel::FillEntryItem(PluginPanelItem& item, const tdr::TdrEntry& entry,
@@ -253,12 +199,12 @@ void TTapeLevel::FillEntryItem(PluginPanelItem& item, const tdr::TdrEntry& entry
   data.nFileSizeLow = entry.ByteSize;
   std::string name;
   if (directAccess_) {
-    name = Config().CDDrive;
+    name = settings_.CDDrive;
     AddTrailingBackslash(name);
     if (!currentFolder_.empty()) name += currentFolder_ + "\\";
   }
   name += tdr::EntryName(entry);
-  CopyText(data.cFileName, kNameLimit + 1, name);
+  CopyToField(data.cFileName, kNameLimit + 1, name);
   item.Flags = kOnTape;
   if ((opMode & OPM_FIND) == 0 && entry.DescriptionOffset != 0) {
     if (const std::optional<std::string> description = image_.Description(entry))
@@ -281,27 +227,9 @@ bool TTapeLevel::GetFindData(PluginPanelItem*& items, int& count, int opMode) {
   }
 
   PanelItemArray listing;
-  listing.Reserve(putItems_.Count() + static_cast<int>(newFolderNames_.size()) +
-                  static_cast<int>(subfolders.size()) + static_cast<int>(folderFileCount_));
-
-  for (int i = 0; i < putItems_.Count(); ++i) {
-    if (putTapeFolders_[static_cast<std::size_t>(i)] != currentFolder_) continue;
-    PluginPanelItem& item = listing.AddCopy(putItems_[i]);
-    item.Description =
-        AllocText(FormatMsg(MPendingPutDescr, {putSources_[static_cast<std::size_t>(i)]}));
-  }
-  if (!newFolderNames_.empty()) {
-    const std::uint64_t now = platform::SystemTimeNow();
-    for (std::size_t i = 0; i < newFolderNames_.size(); ++i) {
-      if (newFolderParents_[i] != currentFolder_) continue;
-      PluginPanelItem& item = listing.Add();
-      item.FindData.dwFileAttributes = tdr::kFolderAttribute;
-      CopyText(item.FindData.cFileName, kNameLimit + 1, newFolderNames_[i]);
-      SetFileTime(item.FindData.ftCreationTime, now);
-      SetFileTime(item.FindData.ftLastWriteTime, now);
-      item.Description = AllocText(GetMsg(MPendingFolderDescr));
-    }
-  }
+  listing.Reserve(requests_.Count() + static_cast<int>(subfolders.size()) +
+                  static_cast<int>(folderFileCount_));
+  requests_.AppendPanelItems(listing, currentFolder_);
   if (firstFile_ >= 0) {
     for (const std::uint32_t k : subfolders)
       FillEntryItem(listing.Add(), image_.DirRecord(k).Entry, opMode);
@@ -319,13 +247,6 @@ bool TTapeLevel::GetFindData(PluginPanelItem*& items, int& count, int opMode) {
 
 // ---- Recording requests -----------------------------------------------------------------
 
-bool TTapeLevel::AcceptRequestText(const std::string& text) {
-  if (FitsRequestLine(text)) return true;
-  ShowMessage(FMSG_WARNING, help::kRequestProblems,
-              {MRequestProblemTitle, MRequestRefused, text, MOk}, 1);
-  return false;
-}
-
 bool TTapeLevel::GetFiles(const PluginPanelItem* items, int count, int move,
                           std::string& destPath, int opMode) {
   if (move != 0 || opMode != 0) {
@@ -337,48 +258,26 @@ bool TTapeLevel::GetFiles(const PluginPanelItem* items, int count, int move,
   if (!AskForText(MDelayedTitle, MDelayedLabel, "KASSET-DestinationPath", MDelayedButton,
                   destination))
     return false;
-  if (TranslateRequestPath(destination).empty()) return false;
+  if (TranslateRequestPath(settings_, destination).empty()) return false;
   AddTrailingBackslash(destination);
 
-  const std::string tapeFolder = currentFolder_.empty() ? "" : currentFolder_ + "\\";
   std::vector<const PluginPanelItem*> taken;
   for (int i = 0; i < count; ++i)
     if ((items[i].Flags & kOnTape) != 0) taken.push_back(&items[i]);
-  if (!taken.empty() && (!AcceptRequestText(tapeFolder) || !AcceptRequestText(destination)))
-    return false;
-  for (const PluginPanelItem* item : taken)
-    if (!AcceptRequestText(RequestName(*item))) return false;
-
-  getItems_.Reserve(getItems_.Count() + static_cast<int>(taken.size()));
-  for (const PluginPanelItem* item : taken) {
-    getItems_.AddCopy(*item);
-    getTapeFolders_.push_back(tapeFolder);
-    getDestinations_.push_back(destination);
-  }
-  return true;
+  return requests_.AddGets(taken, currentFolder_.empty() ? "" : currentFolder_ + "\\",
+                           destination);
 }
 
 bool TTapeLevel::PutFiles(const PluginPanelItem* items, int count, int move, int opMode) {
   if (move != 0 || opMode != 0) return false;
   std::string source = AnsiToOem(platform::CurrentFolder());
-  if (TranslateRequestPath(source).empty()) return false;
+  if (TranslateRequestPath(settings_, source).empty()) return false;
   AddTrailingBackslash(source);
 
   std::vector<const PluginPanelItem*> taken;
   for (int i = 0; i < count; ++i)
     if ((items[i].Flags & kOnTape) == 0) taken.push_back(&items[i]);
-  if (!taken.empty() && (!AcceptRequestText(source) || !AcceptRequestText(currentFolder_)))
-    return false;
-  for (const PluginPanelItem* item : taken)
-    if (!AcceptRequestText(RequestName(*item))) return false;
-
-  putItems_.Reserve(putItems_.Count() + static_cast<int>(taken.size()));
-  for (const PluginPanelItem* item : taken) {
-    putItems_.AddCopy(*item);
-    putSources_.push_back(source);
-    putTapeFolders_.push_back(currentFolder_);
-  }
-  return true;
+  return requests_.AddPuts(taken, source, currentFolder_);
 }
 
 bool TTapeLevel::MakeDirectory(std::string& name, int opMode) {
@@ -394,221 +293,29 @@ bool TTapeLevel::MakeDirectory(std::string& name, int opMode) {
   }
   // A folder needs a name: an empty one would make a request without any.
   if (folderName.empty()) return false;
-  if (!AcceptRequestText(currentFolder_) || !AcceptRequestText(folderName)) return false;
-  newFolderNames_.push_back(folderName);
-  newFolderParents_.push_back(currentFolder_);
-  return true;
+  return requests_.AddFolder(folderName, currentFolder_);
 }
 
 bool TTapeLevel::GetVirtualFindData(PluginPanelItem*& items, int& count,
                                     const std::string& path) {
-  const std::string key = OemUpperCase(path);
   PanelItemArray requested;
-  for (int i = 0; i < getItems_.Count(); ++i) {
-    if (OemUpperCase(getDestinations_[static_cast<std::size_t>(i)]) != key) continue;
-    PluginPanelItem& item = requested.AddCopy(getItems_[i]);
-    item.Description = AllocText(FormatMsg(MRequestedFileDescr, {tapeName_}));
-  }
+  requests_.AppendRequestedFiles(requested, OemUpperCase(path));
   if (requested.Count() > 0) AppendPanelItems(items, count, std::move(requested));
   return true;
 }
 
-int TTapeLevel::PendingCount() const {
-  return static_cast<int>(newFolderNames_.size()) + getItems_.Count() + putItems_.Count();
-}
-
-void TTapeLevel::CancelRequest() {
-  if (PendingCount() == 0) return;
-  const int answer =
-      ShowMessage(0, help::kCancelRequest,
-                  {MCancelRequestsTitle, MCancelRequestsText, MCancelRequestsButton, MCancel}, 2);
-  if (answer == 0) ClearRequests();
-}
-
-void TTapeLevel::ClearRequests() {
-  getItems_ = PanelItemArray();
-  putItems_ = PanelItemArray();
-  getTapeFolders_.clear();
-  getDestinations_.clear();
-  putSources_.clear();
-  putTapeFolders_.clear();
-  newFolderNames_.clear();
-  newFolderParents_.clear();
-  Control(plugin_, FCTL_UPDATEPANEL, 1);
-  Control(plugin_, FCTL_REDRAWPANEL, 0);
-  Control(plugin_, FCTL_UPDATEANOTHERPANEL, 1);
-  Control(plugin_, FCTL_REDRAWANOTHERPANEL, 0);
-}
-
-// ---- Placing requests -------------------------------------------------------------------
+// ---- The request keys -------------------------------------------------------------------
 
 bool TTapeLevel::ProcessKey(int key, unsigned controlState) {
   if (TLevel::ProcessKey(key, controlState)) return true;
   if (directAccess_) return false;
   if (key != KEY_F2) return false;
   if (controlState == PKF_SHIFT) {
-    CancelRequest();
+    requests_.Cancel();
     return true;
   }
   if (controlState == 0) {
-    PlaceRequest();
-    return true;
-  }
-  return false;
-}
-
-std::vector<std::string> TTapeLevel::MenuLines() const {
-  std::vector<std::string> lines;
-  lines.reserve(static_cast<std::size_t>(PendingCount()));
-  for (int i = 0; i < getItems_.Count(); ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    lines.push_back(FormatMsg(MMenuGet, {getTapeFolders_[at], RequestName(getItems_[i]),
-                                         getDestinations_[at]}));
-  }
-  for (std::size_t j = 0; j < newFolderNames_.size(); ++j)
-    lines.push_back(FormatMsg(MMenuNewFolder, {newFolderParents_[j], newFolderNames_[j]}));
-  for (int i = 0; i < putItems_.Count(); ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    lines.push_back(FormatMsg(MMenuPut, {putSources_[at], RequestName(putItems_[i]),
-                                         putTapeFolders_[at]}));
-  }
-  return lines;
-}
-
-bool TTapeLevel::PlaceRequest() {
-  if (PendingCount() == 0) return false;
-  const std::vector<std::string> lines = MenuLines();
-  std::vector<FarMenuItem> menu(lines.size(), FarMenuItem{});
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    CopyText(menu[i].Text, kMenuTextLimit + 1, lines[i]);
-  menu.back().Selected = 1;
-
-  const FarApiMenu showMenu = Host().Menu;
-  if (showMenu == nullptr) return false;
-  const std::string title = FormatMsg(MPlaceMenuTitle, {tapeName_});
-  const std::string bottom = GetMsg(MPlaceMenuBottom);
-  const int chosen =
-      showMenu(Host().ModuleNumber, -1, -1, 0, FMENU_SHOWAMPERSAND_AUTOHIGHLIGHT, title.c_str(),
-               bottom.c_str(), help::kPlaceRequest, nullptr, nullptr, menu.data(),
-               static_cast<int>(menu.size()));
-  if (chosen >= 0) SendRequests();
-  return false;
-}
-
-std::vector<std::string> TTapeLevel::RequestLines() const {
-  std::vector<std::string> lines;
-  lines.reserve(static_cast<std::size_t>(PendingCount()) + 1);
-  for (int i = 0; i < getItems_.Count(); ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    const PluginPanelItem& item = getItems_[i];
-    lines.push_back(FormatMsg(IsFolder(item) ? MRequestGetFolder : MRequestGetFile,
-                              {getTapeFolders_[at], RequestName(item),
-                               FolderForArvid(getDestinations_[at])}));
-  }
-  for (std::size_t j = 0; j < newFolderNames_.size(); ++j)
-    lines.push_back(FormatMsg(MRequestNewFolder, {newFolderParents_[j], newFolderNames_[j]}));
-  for (int i = 0; i < putItems_.Count(); ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    const PluginPanelItem& item = putItems_[i];
-    lines.push_back(FormatMsg(IsFolder(item) ? MRequestPutFolder : MRequestPutFile,
-                              {FolderForArvid(putSources_[at]), RequestName(item),
-                               putTapeFolders_[at]}));
-  }
-  if (Config().AddDismount) lines.push_back(GetMsg(MRequestDismount));
-  return lines;
-}
-
-bool TTapeLevel::WriteRequestFile(const std::string& path) const {
-  return platform::CreateNewFile(OemToAnsi(path), CrLfLines(RequestLines()));
-}
-
-void TTapeLevel::SendRequests() {
-  const bool local = Config().SituatedLocally;
-  std::string folder = local ? AnsiToOem(platform::TempFolder()) : Config().RequestFolder;
-  while (!IsDirectory(OemToAnsi(folder))) {
-    const int answer = ShowMessage(
-        FMSG_WARNING, help::kRequestProblems,
-        {MRequestProblemTitle, MRequestFolderMissing, folder, MRetry, MRequestSettingsButton,
-         MCancel},
-        3);
-    if (answer == 0) continue;
-    if (answer == 1) ShowConfiguration(1);
-    return;
-  }
-  AddTrailingBackslash(folder);
-  std::string computer = AnsiToOem(platform::ComputerName());
-  if (computer.empty()) computer = "KASSET";
-  computer = Cut(computer, 15);
-
-  // The first number under which no file exists; a name taken between the test and the
-  // creation moves on to the next number, so that no other request file is ever replaced.
-  int number = 0;
-  for (;;) {
-    std::string path;
-    while (number < kRequestNumberLimit) {
-      path = FormatText("%s%s.%.3d", {folder, computer, number});
-      if (!FileExists(path)) break;
-      ++number;
-    }
-    if (number < kRequestNumberLimit) {
-      hostFile_ = path;
-      if (WriteRequestFile(path)) break;
-      if (FileExists(path)) {
-        ++number;
-        continue;
-      }
-    }
-    const int answer =
-        ShowMessage(FMSG_WARNING, help::kRequestProblems,
-                    {MRequestProblemTitle, MRequestWriteFailed, path, MRetry, MCancel}, 2);
-    if (answer != 0) return;
-    if (number >= kRequestNumberLimit) number = 0;
-  }
-
-  if (!local || RunArvid(hostFile_)) ClearRequests();
-}
-
-bool TTapeLevel::RunArvid(const std::string& path) {
-  // The request file goes however the run ends.
-  struct RequestFileRemover {
-    const std::string& path;
-    ~RequestFileRemover() { platform::RemoveFile(OemToAnsi(path)); }
-  } remover{path};
-
-  for (;;) {
-    const std::string& command = Config().AVComStr;
-    const std::int32_t code = RunAndWait(command, "@" + path);
-    const auto low = static_cast<std::int8_t>(static_cast<std::uint8_t>(code & 0xFF));
-    if (low < 0) {
-      const int answer = ShowMessage(FMSG_WARNING, help::kStartAVProblem,
-                                     {MArvidStartTitle, MArvidStartText, command, MRetry,
-                                      MArvidStartSettings, MCancel},
-                                     3);
-      if (answer == 0) continue;
-      if (answer == 1) ShowConfiguration(1);
-      return false;
-    }
-    if (low == 0) {
-      ShowMessage(0, help::kAVOK, {MArvidOkTitle, MArvidOkText, MOk}, 1);
-      return true;
-    }
-    const int explanation = MArvidOkText + std::min<int>(low, 120);
-    const int answer = ShowMessage(
-        FMSG_WARNING, help::kAVError,
-        {MArvidErrorTitle, MArvidErrorText, explanation, MRetry, MCancel}, 2);
-    if (answer != 0) return false;
-  }
-}
-
-bool TTapeLevel::CloseQuery() {
-  if (PendingCount() == 0) return true;
-  const int answer = ShowMessage(FMSG_WARNING, help::kCloseQuery,
-                                 {MCloseQueryTitle, FormatMsg(MCloseQueryText, {tapeName_}),
-                                  MCloseQueryPlace, MCloseQueryDiscard, MCancel},
-                                 3);
-  if (answer == 0) return PlaceRequest();
-  if (answer == 1) {
-    ClearRequests();
+    requests_.Place();
     return true;
   }
   return false;

@@ -1,6 +1,7 @@
 // The operating-system services the plugin uses, behind one small interface. Two
 // implementations exist: PlatformWin32.cpp (the real system) and PlatformPosix.cpp (the
-// native build for tests, with a file-backed registry and code pages 866/1251).
+// native build for tests, with a file-backed registry, code pages 866/1251 and short names
+// of its own).
 //
 // All texts are byte strings. Paths and names are in the ANSI code page (the system's),
 // except where a routine says otherwise.
@@ -33,9 +34,6 @@ struct RegValue {
   std::string Data;  // the text for Text; the raw bytes for the other types
 };
 
-// Opens the key with full access, creating it (and its parents) when missing.
-// False when the key cannot be opened or created.
-bool RegistryCreateKey(const std::string& keyPath);
 // The value, or nothing when the key or the value does not exist.
 std::optional<RegValue> RegistryRead(const std::string& keyPath, const std::string& name);
 // Stores a text value, creating the key when missing. False on failure.
@@ -70,11 +68,10 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path);
 // Creates the file only if no file of that name exists, and writes the bytes.
 // False when the name is taken or on any failure (a partly written file is removed).
 bool CreateNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
-// Creates or replaces the file with the bytes. False on any failure.
-bool WriteFileReplace(const std::string& path, const std::vector<std::uint8_t>& bytes);
 bool RemoveFile(const std::string& path);
 
-// The short (8.3) form of an existing path; empty when the system gives none.
+// The short (8.3) form of an existing path, which holds no space; empty when the system gives
+// none (a missing path; short names switched off on the volume).
 std::string ShortPath(const std::string& path);
 // The temporary folder, with a trailing "\" as the system gives it.
 std::string TempFolder();
@@ -93,7 +90,8 @@ std::optional<std::uint64_t> DosToFileTime(std::uint16_t dosDate, std::uint16_t 
 
 // Starts the command line (the program is the first word of it, quoted when it holds spaces)
 // in the working folder (the current one when empty), without inheriting handles, and waits
-// without limit for it to end. The exit code, or nothing when it could not be started.
+// without limit for it to end. The exit code, or nothing when it could not be started. The
+// program can read the whole command line as one text (natively in KASSET_COMMAND_LINE).
 std::optional<std::uint32_t> RunProcess(const std::string& commandLine,
                                         const std::string& workingFolder);
 

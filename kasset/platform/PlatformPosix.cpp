@@ -87,7 +87,8 @@ std::string NativePath(const std::string& path) {
 
 }  // namespace posix
 
-using posix::NativePath;
+// A path in short form names the same file as in its long form.
+std::string NativePath(const std::string& path) { return posix::NativePath(posix::LongForm(path)); }
 
 namespace {
 
@@ -132,11 +133,10 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-bool WriteNewOrReplace(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                       int createFlags) {
+bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   const std::string native = NativePath(path);
   if (native.empty()) return false;
-  const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | createFlags, 0666);
+  const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, bytes);
   const bool closed = ::close(fd) == 0;
@@ -226,11 +226,7 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) 
 }
 
 bool CreateNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  return WriteNewOrReplace(path, bytes, O_EXCL);
-}
-
-bool WriteFileReplace(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  return WriteNewOrReplace(path, bytes, O_TRUNC);
+  return WriteNewFile(path, bytes);
 }
 
 bool RemoveFile(const std::string& path) {
@@ -239,8 +235,6 @@ bool RemoveFile(const std::string& path) {
   if (native.empty() || ::lstat(native.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
   return ::unlink(native.c_str()) == 0;
 }
-
-std::string ShortPath(const std::string&) { return std::string(); }
 
 std::string TempFolder() {
   const char* folder = std::getenv("TMPDIR");
@@ -423,6 +417,15 @@ std::optional<std::uint32_t> RunProcess(const std::string& commandLine,
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
+  // A Windows program can read its command line as one text; the native program finds it in
+  // KASSET_COMMAND_LINE.
+  std::string commandLineVariable = "KASSET_COMMAND_LINE=" + commandLine;
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    if (std::strncmp(*variable, "KASSET_COMMAND_LINE=", 20) != 0) environment.push_back(*variable);
+  environment.push_back(commandLineVariable.data());
+  environment.push_back(nullptr);
+
   // The child reports a failed start through this pipe; a successful exec closes it unwritten.
   int report[2];
   if (::pipe(report) != 0) return std::nullopt;
@@ -439,7 +442,8 @@ std::optional<std::uint32_t> RunProcess(const std::string& commandLine,
     // No handles of ours are passed on: only standard input, output and error stay open.
     for (int fd = 3; fd < 1024; ++fd)
       if (fd != report[1]) ::close(fd);
-    if (folder.empty() || ::chdir(folder.c_str()) == 0) ::execv(program.c_str(), argv.data());
+    if (folder.empty() || ::chdir(folder.c_str()) == 0)
+      ::execve(program.c_str(), argv.data(), environment.data());
     const int failure = errno;
     [[maybe_unused]] const ssize_t ignored = ::write(report[1], &failure, sizeof failure);
     ::_exit(127);

@@ -72,8 +72,8 @@ bool WriteAll(HANDLE file, const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-bool CreateAndWrite(const std::string& path, const std::vector<std::uint8_t>& bytes, DWORD disposition) {
-  OwnedHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+bool CreateNewAndWrite(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  OwnedHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) return false;
   const bool written = WriteAll(file.Get(), bytes);
@@ -93,13 +93,6 @@ std::string ConvertedBy(BOOL(WINAPI* convert)(LPCSTR, LPSTR, DWORD), const std::
 }  // namespace
 
 // ---- Registry ----------------------------------------------------------------------------
-
-bool RegistryCreateKey(const std::string& keyPath) {
-  KeyHandle key;
-  return ::RegCreateKeyExA(HKEY_CURRENT_USER, RelativeKey(keyPath).c_str(), 0, nullptr,
-                           REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.Receive(),
-                           nullptr) == ERROR_SUCCESS;
-}
 
 std::optional<RegValue> RegistryRead(const std::string& keyPath, const std::string& name) {
   KeyHandle key;
@@ -204,11 +197,7 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) 
 }
 
 bool CreateNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  return CreateAndWrite(path, bytes, CREATE_NEW);
-}
-
-bool WriteFileReplace(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  return CreateAndWrite(path, bytes, CREATE_ALWAYS);
+  return CreateNewAndWrite(path, bytes);
 }
 
 bool RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }

@@ -11,6 +11,10 @@ namespace platform::posix {
 // be created resolves its existing folders.
 std::string NativePath(const std::string& path);
 
+// The path with every component that is the short (8.3) name of an existing entry replaced
+// by that entry's long name (PosixShortNames.cpp); other components stay as given.
+std::string LongForm(const std::string& path);
+
 bool EqualNoCase(const std::string& a, const std::string& b);
 
 // True when the name matches the mask: "*" any run of bytes, "?" any one byte, other bytes

@@ -199,16 +199,6 @@ void AddKey(Store& store, const std::string& key) {
 
 }  // namespace
 
-bool RegistryCreateKey(const std::string& keyPath) {
-  const std::string key = NormalKey(keyPath);
-  if (key.empty()) return true;  // the top of HKEY_CURRENT_USER always exists
-  StoreLock lock;
-  Store store = ReadStore();
-  if (HasKey(store, key)) return true;
-  AddKey(store, key);
-  return WriteStore(store);
-}
-
 std::optional<RegValue> RegistryRead(const std::string& keyPath, const std::string& name) {
   const std::string key = NormalKey(keyPath);
   const Store store = ReadStore();

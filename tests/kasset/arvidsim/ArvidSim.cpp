@@ -1,23 +1,32 @@
 // A stand-in for the Arvid software in tests. Started as the plugin starts Arvid:
 //
-//   arvidsim [-T<tapes folder>] [-E<exit code>] [-C<copy path>] [other options] @<request file>
+//   arvidsim [-T<tapes folder>] [-E<exit code>] [-C<copy path>] [-R] [other options] @<file>
 //
-// It reads the request file strictly, appends what it did to AVCOMSTR.LOG in the tapes folder
-// (the current folder without -T) and ends with the chosen exit code. Log lines, each ending
-// with CR LF:
+// It reads the request file strictly, appends what it did to AVCOMSTR.LOG in the tapes
+// folder (the current folder without -T) and ends with the chosen exit code. Log lines, each
+// ending with CR LF:
 //   RUN <the arguments as received>
+//   LINE <the command line as one text>   with -R only
 //   DONE <request line>            one per request, when every line is sound
 //   BAD <line number>: <reason>: <line>   one per faulty line; then no request is done
 //   EXIT <exit code>
 // Exit codes: the -E value (0 without it); 1 when the request file cannot be read or the
 // command line names none (or -E is no number); 2 when a line of it is faulty. Other options
 // (Arvid's own, such as -Y) are accepted and ignored. -C copies the request file's bytes to
-// the given path, so that a test can look at it after the plugin has deleted it.
+// the given path, so that a test can look at it after the plugin has deleted it. The request
+// file is opened through the plugin's platform layer, which takes paths in the plugin's form
+// (short names included) on either system.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "kasset/platform/Platform.h"
 #include "tests/kasset/arvidsim/RequestFile.h"
 
 namespace {
@@ -34,18 +43,24 @@ std::string NativePath(std::string path) {
   return path;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
+bool ReadRequest(const std::string& path, std::string& bytes) {
+  const std::optional<std::vector<std::uint8_t>> read = platform::ReadWholeFile(path);
+  if (!read) return false;
+  bytes.assign(read->begin(), read->end());
+  return true;
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
+// The command line as the program received it, in one text.
+std::string RawCommandLine() {
+#ifdef _WIN32
+  return ::GetCommandLineA();
+#else
+  const char* line = std::getenv("KASSET_COMMAND_LINE");
+  return line ? line : "";
+#endif
+}
+
+bool WriteCopy(const std::string& path, const std::string& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -88,7 +103,7 @@ int Run(const std::vector<std::string>& args, Log& log) {
         log.Line("BAD command line: more than one request file");
         return kUnreadable;
       }
-      requestPath = NativePath(arg.substr(1));
+      requestPath = arg.substr(1);
       haveRequest = true;
     } else if (arg.compare(0, 2, "-E") == 0 || arg.compare(0, 2, "-e") == 0) {
       if (!ParseCode(arg.substr(2), exitCode)) {
@@ -104,11 +119,11 @@ int Run(const std::vector<std::string>& args, Log& log) {
     return kUnreadable;
   }
   std::string bytes;
-  if (!ReadFile(requestPath, bytes)) {
+  if (!ReadRequest(requestPath, bytes)) {
     log.Line("BAD request file cannot be read: " + requestPath);
     return kUnreadable;
   }
-  if (!copyPath.empty() && !WriteFile(copyPath, bytes))
+  if (!copyPath.empty() && !WriteCopy(copyPath, bytes))
     log.Line("BAD copy cannot be written: " + copyPath);
 
   arvidsim::RequestFile file = arvidsim::ParseRequestFile(bytes);
@@ -140,6 +155,8 @@ int main(int argc, char** argv) {
     std::string joined;
     for (const std::string& arg : args) joined += (joined.empty() ? "" : " ") + arg;
     log.Line("RUN " + joined);
+    for (const std::string& arg : args)
+      if (arg == "-R" || arg == "-r") log.Line("LINE " + RawCommandLine());
     exitCode = Run(args, log);
     log.Line("EXIT " + std::to_string(exitCode));
   }

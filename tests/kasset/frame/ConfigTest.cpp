@@ -185,22 +185,22 @@ TEST_F(ConfigTest, TheGeneralDialogAsTheHostReceivesIt) {
   EXPECT_EQ(std::vector<int>({call.X1, call.Y1, call.X2, call.Y2}),
             std::vector<int>({-1, -1, 76, 17}));
   ExpectRows(call, {
-      {DI_DOUBLEBOX, 3, 1, 72, 0, 0, "", 0, Msg(8)},
-      {DI_CHECKBOX, 5, 2, 0, 0, 1, "", 0, Msg(9)},
+      {DI_DOUBLEBOX, 3, 1, 72, 0, 0, "", 0, Msg(kasset::MGeneralTitle)},
+      {DI_CHECKBOX, 5, 2, 0, 0, 1, "", 0, Msg(kasset::MAddToDisksMenu)},
       {DI_FIXEDIT, 7, 3, 7, -1, 0, "", 0, "4"},
-      {DI_TEXT, 9, 3, 0, 0, 0, "", 0, Msg(10)},
+      {DI_TEXT, 9, 3, 0, 0, 0, "", 0, Msg(kasset::MDisksMenuDigitLabel)},
       {DI_TEXT, 5, 4, 0, 0, 0, "", kSep, ""},
-      {DI_TEXT, 5, 5, 0, 0, 0, "", 0, Msg(11)},
+      {DI_TEXT, 5, 5, 0, 0, 0, "", 0, Msg(kasset::MTapesDirectoryLabel)},
       {DI_EDIT, 5, 6, 70, 0, 0, "KASSET-TapesDirectory", kHist, "C:\\Arvid\\TDR"},
-      {DI_TEXT, 5, 7, 0, 0, 0, "", 0, Msg(12)},
+      {DI_TEXT, 5, 7, 0, 0, 0, "", 0, Msg(kasset::MCDDriveLabel)},
       {DI_EDIT, 5, 8, 70, 0, 0, "KASSET-CDDrive", kHist, "E:\\"},
       {DI_TEXT, 5, 9, 0, 0, 0, "", kSep, ""},
-      {DI_TEXT, 5, 10, 0, 0, 0, "", 0, Msg(13)},
-      {DI_RADIOBUTTON, 5, 11, 0, 0, 1, "", DIF_GROUP, Msg(14)},
-      {DI_RADIOBUTTON, 5, 12, 0, 0, 0, "", 0, Msg(15)},
+      {DI_TEXT, 5, 10, 0, 0, 0, "", 0, Msg(kasset::MArvidLocationLabel)},
+      {DI_RADIOBUTTON, 5, 11, 0, 0, 1, "", DIF_GROUP, Msg(kasset::MSituatedLocally)},
+      {DI_RADIOBUTTON, 5, 12, 0, 0, 0, "", 0, Msg(kasset::MSituatedRemotely)},
       {DI_TEXT, 5, 13, 0, 0, 0, "", kSep, ""},
-      {DI_BUTTON, 0, 14, 0, 0, 0, "", kCentre, Msg(0)},
-      {DI_BUTTON, 0, 14, 0, 0, 0, "", kCentre, Msg(1)},
+      {DI_BUTTON, 0, 14, 0, 0, 0, "", kCentre, Msg(kasset::MOk)},
+      {DI_BUTTON, 0, 14, 0, 0, 0, "", kCentre, Msg(kasset::MCancel)},
   });
 }
 
@@ -212,14 +212,14 @@ TEST_F(ConfigTest, TheLocalRequestDialogAsTheHostReceivesIt) {
   EXPECT_EQ(std::vector<int>({call.X1, call.Y1, call.X2, call.Y2}),
             std::vector<int>({-1, -1, 76, 10}));
   ExpectRows(call, {
-      {DI_DOUBLEBOX, 3, 1, 72, 0, 0, "", 0, Msg(16)},
-      {DI_TEXT, 5, 2, 0, 0, 0, "", 0, Msg(17)},
+      {DI_DOUBLEBOX, 3, 1, 72, 0, 0, "", 0, Msg(kasset::MRequestLocalTitle)},
+      {DI_TEXT, 5, 2, 0, 0, 0, "", 0, Msg(kasset::MAVComStrLabel)},
       {DI_EDIT, 5, 3, 70, -1, 0, "KASSET-AVComStr", kHist, "C:\\Arvid\\ARVID20.EXE -Y_AVCOMST.EXE"},
       {DI_TEXT, 5, 4, 0, 0, 0, "", kSep, ""},
-      {DI_CHECKBOX, 5, 5, 0, 0, 0, "", 0, Msg(21)},
+      {DI_CHECKBOX, 5, 5, 0, 0, 0, "", 0, Msg(kasset::MAddDismount)},
       {DI_TEXT, 5, 6, 0, 0, 0, "", kSep, ""},
-      {DI_BUTTON, 0, 7, 0, 0, 0, "", kCentre, Msg(0)},
-      {DI_BUTTON, 0, 7, 0, 0, 0, "", kCentre, Msg(1)},
+      {DI_BUTTON, 0, 7, 0, 0, 0, "", kCentre, Msg(kasset::MOk)},
+      {DI_BUTTON, 0, 7, 0, 0, 0, "", kCentre, Msg(kasset::MCancel)},
   });
 }
 
@@ -235,11 +235,11 @@ TEST_F(ConfigTest, TheRemoteRequestDialogAsTheHostReceivesIt) {
             std::vector<int>({-1, -1, 76, 20}));
   const std::string h = "KASSET-DriveLettersSubstitution";
   ExpectRows(call, {
-      {DI_DOUBLEBOX, 3, 1, 72, 0, 0, "", 0, Msg(18)},
-      {DI_TEXT, 5, 2, 0, 0, 0, "", 0, Msg(19)},
+      {DI_DOUBLEBOX, 3, 1, 72, 0, 0, "", 0, Msg(kasset::MRequestRemoteTitle)},
+      {DI_TEXT, 5, 2, 0, 0, 0, "", 0, Msg(kasset::MRequestFolderLabel)},
       {DI_EDIT, 5, 3, 70, -1, 0, "KASSET-RequestFolder", kHist, Settings{}.RequestFolder},
       {DI_TEXT, 5, 4, 0, 0, 0, "", kSep, ""},
-      {DI_TEXT, 5, 5, 0, 0, 0, "", 0, Msg(20)},
+      {DI_TEXT, 5, 5, 0, 0, 0, "", 0, Msg(kasset::MSubstitutionLabel)},
       {DI_EDIT, 5, 6, 70, 0, 0, h, kHist, "M:"},
       {DI_EDIT, 5, 7, 70, 0, 0, h, kHist, "R:"},
       {DI_EDIT, 5, 8, 70, 0, 0, h, kHist, ""},
@@ -249,10 +249,10 @@ TEST_F(ConfigTest, TheRemoteRequestDialogAsTheHostReceivesIt) {
       {DI_EDIT, 5, 12, 70, 0, 0, h, kHist, ""},
       {DI_EDIT, 5, 13, 70, 0, 0, h, kHist, ""},
       {DI_TEXT, 5, 14, 0, 0, 0, "", kSep, ""},
-      {DI_CHECKBOX, 5, 15, 0, 0, 1, "", 0, Msg(21)},
+      {DI_CHECKBOX, 5, 15, 0, 0, 1, "", 0, Msg(kasset::MAddDismount)},
       {DI_TEXT, 5, 16, 0, 0, 0, "", kSep, ""},
-      {DI_BUTTON, 0, 17, 0, 0, 0, "", kCentre, Msg(0)},
-      {DI_BUTTON, 0, 17, 0, 0, 0, "", kCentre, Msg(1)},
+      {DI_BUTTON, 0, 17, 0, 0, 0, "", kCentre, Msg(kasset::MOk)},
+      {DI_BUTTON, 0, 17, 0, 0, 0, "", kCentre, Msg(kasset::MCancel)},
   });
 }
 
@@ -383,7 +383,7 @@ TEST_F(ConfigTest, TranslateRequestPath) {
     Config().DriveLettersSubstitution = {};
     for (std::size_t i = 0; i < c.rules.size(); ++i) Config().DriveLettersSubstitution[i] = c.rules[i];
     Host().ClearCalls();
-    EXPECT_EQ(kasset::TranslateRequestPath(c.path), c.expected);
+    EXPECT_EQ(kasset::TranslateRequestPath(kasset::Config(), c.path), c.expected);
     EXPECT_EQ(Host().CallsOf("Message").size(), c.expected.empty() ? 1u : 0u);
   }
 }
@@ -393,22 +393,25 @@ TEST_F(ConfigTest, AnUntranslatablePathWarnsAndOffersTheRequestSettings) {
   Config().SituatedLocally = false;
   Host().AnswerMessage(1);   // the button that opens the request settings
   Host().AnswerDialog({-1, {}, {}});
-  EXPECT_EQ(kasset::TranslateRequestPath("D:\\OUT\\"), "");
+  EXPECT_EQ(kasset::TranslateRequestPath(kasset::Config(), "D:\\OUT\\"), "");
 
   ASSERT_EQ(Host().Calls().size(), 2u);
   const harness::HostCall& warning = Host().Calls()[0];
   EXPECT_EQ(warning.Service, "Message");
-  EXPECT_EQ(warning.Flags, 1u);
+  EXPECT_EQ(warning.Flags, FMSG_WARNING);
   EXPECT_EQ(warning.HelpTopic, "ProblemsWithF5");
   EXPECT_EQ(warning.ButtonsNumber, 2);
-  EXPECT_EQ(warning.Lines, (std::vector<std::string>{Msg(41), Msg(42), "D:\\OUT\\", Msg(1), Msg(43)}));
+  EXPECT_EQ(warning.Lines,
+            (std::vector<std::string>{Msg(kasset::MNoTranslationTitle),
+                                      Msg(kasset::MNoTranslationText), "D:\\OUT\\",
+                                      Msg(kasset::MCancel), Msg(kasset::MNoTranslationSettings)}));
   EXPECT_EQ(Host().Calls()[1].Service, "Dialog");
   EXPECT_EQ(Host().Calls()[1].HelpTopic, "ConfigurationRequestRemote");
 
   for (int answer : {0, -1}) {  // the other button or Esc: no dialog
     Host().ClearCalls();
     Host().AnswerMessage(answer);
-    EXPECT_EQ(kasset::TranslateRequestPath("D:\\OUT\\"), "");
+    EXPECT_EQ(kasset::TranslateRequestPath(kasset::Config(), "D:\\OUT\\"), "");
     EXPECT_EQ(Host().Calls().size(), 1u) << answer;
   }
 }

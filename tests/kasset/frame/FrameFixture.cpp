@@ -101,4 +101,12 @@ void SetEnvironment(const std::string& name, const std::string& value) {
   fixture::SetEnvironment(name, value);
 }
 
+bool RussianCodePages() {
+#ifdef _WIN32
+  return GetOEMCP() == 866 && GetACP() == 1251;
+#else
+  return true;
+#endif
+}
+
 }  // namespace frametest

@@ -11,6 +11,7 @@
 
 #include "kasset/frame/ConfigU.h"
 #include "kasset/host/FARIntf.h"
+#include "kasset/host/HostRoutines.h"
 #include "tests/kasset/harness/ScriptedHost.h"
 
 namespace frametest {
@@ -40,5 +41,7 @@ std::string ProgramFolder();
 // A path in the plugin's own form ("\" between components).
 std::string PluginPath(const std::filesystem::path& path);
 void SetEnvironment(const std::string& name, const std::string& value);
+// The code pages the plugin's users have: OEM 866 and ANSI 1251 (always so natively).
+bool RussianCodePages();
 
 }  // namespace frametest

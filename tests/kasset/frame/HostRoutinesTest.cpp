@@ -6,6 +6,7 @@
 #include "kasset/host/Errors.h"
 #include "kasset/host/FARLang.h"
 #include "kasset/host/HelpTopics.h"
+#include "kasset/host/HostRoutines.h"
 #include "tdr/TdrError.h"
 #include "tests/kasset/frame/FrameFixture.h"
 
@@ -31,11 +32,11 @@ TEST_F(HostRoutinesTest, ShowMessageSendsMixedPartsAndReturnsTheButton) {
   EXPECT_EQ(answer, 1);
   const auto calls = Host().CallsOf("Message");
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].Flags, 1u);
+  EXPECT_EQ(calls[0].Flags, FMSG_WARNING);
   EXPECT_EQ(calls[0].HelpTopic, "ProblemsWithF5");
   EXPECT_EQ(calls[0].ButtonsNumber, 2);
-  const std::vector<std::string> lines = {Msg(kasset::MNoTranslationTitle), "C:\\a path", Msg(0),
-                                          "own text", Msg(kasset::MCancel)};
+  const std::vector<std::string> lines = {Msg(kasset::MNoTranslationTitle), "C:\\a path",
+                                          Msg(kasset::MOk), "own text", Msg(kasset::MCancel)};
   EXPECT_EQ(calls[0].Lines, lines);
 }
 
@@ -180,7 +181,7 @@ TEST_F(HostRoutinesTest, ShowExceptionCutsTheDescriptionIntoSentences) {
       {"own period kept once", [] { throw tdr::TdrError("Broken file."); }, "ETdrError",
        {"Broken file."}},
       {"line feeds become spaces",
-       [] { throw kasset::FileError("No folder.\nTry again"); }, "EFileError",
+       [] { throw kasset::PluginError("No folder.\nTry again"); }, "EPluginError",
        {"No folder", "Try again."}},
       {"period without space stays", [] { throw kasset::PluginError("See A.B now"); },
        "EPluginError", {"See A.B now."}},
@@ -192,7 +193,7 @@ TEST_F(HostRoutinesTest, ShowExceptionCutsTheDescriptionIntoSentences) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const harness::HostCall box = ErrorBoxOf(Host(), c.raise);
-    EXPECT_EQ(box.Flags, 1u);
+    EXPECT_EQ(box.Flags, FMSG_WARNING);
     EXPECT_EQ(box.HelpTopic, "Exception");
     EXPECT_EQ(box.ButtonsNumber, 1);
     ASSERT_EQ(box.Lines.size(), c.sentences.size() + 3);
@@ -207,7 +208,7 @@ TEST_F(HostRoutinesTest, ShowExceptionCutsTheDescriptionIntoSentences) {
 
 TEST_F(HostRoutinesTest, ShowExceptionKeepsTheDescriptionWithin1023Characters) {
   const harness::HostCall box =
-      ErrorBoxOf(Host(), [] { throw kasset::FileError(std::string(5000, 'y')); });
+      ErrorBoxOf(Host(), [] { throw kasset::PluginError(std::string(5000, 'y')); });
   ASSERT_EQ(box.Lines.size(), 4u);
   EXPECT_EQ(box.Lines[1].size() + 2 + box.Lines[2].size(), 1023u);
 }
@@ -217,6 +218,45 @@ TEST_F(HostRoutinesTest, ShowExceptionOutsideAnErrorShowsAnUnknownError) {
   const auto calls = Host().CallsOf("Message");
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].Lines[2], "Unknown error.");
+}
+
+TEST_F(HostRoutinesTest, RefreshInfoPanelUpdatesOnlyAnInformationPanel) {
+  struct Case {
+    const char* name;
+    std::optional<int> otherPanelType;
+    std::vector<std::pair<int, std::intptr_t>> commands;
+  };
+  const std::vector<Case> cases = {
+      {"information panel",
+       PTYPE_INFOPANEL,
+       {{FCTL_GETANOTHERPANELINFO, -1},
+        {FCTL_UPDATEANOTHERPANEL, 1},
+        {FCTL_REDRAWANOTHERPANEL, 0}}},
+      {"file panel", 0, {{FCTL_GETANOTHERPANELINFO, -1}}},
+      {"no description", std::nullopt, {{FCTL_GETANOTHERPANELINFO, -1}}},
+  };
+  FarHandle plugin = reinterpret_cast<FarHandle>(std::intptr_t{0x1234});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<PanelInfo> other;
+    if (c.otherPanelType) {
+      other = PanelInfo{};
+      other->PanelType = *c.otherPanelType;
+    }
+    Host().SetOtherPanel(other);
+    Host().ClearCalls();
+    kasset::RefreshInfoPanel(plugin);
+    const auto calls = Host().CallsOf("Control");
+    ASSERT_EQ(calls.size(), c.commands.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      EXPECT_EQ(calls[i].Plugin, plugin);
+      EXPECT_EQ(calls[i].Command, c.commands[i].first);
+      if (c.commands[i].second >= 0) {
+        EXPECT_EQ(calls[i].Param, c.commands[i].second);
+      }
+    }
+  }
+  Host().SetOtherPanel(std::nullopt);
 }
 
 }  // namespace

@@ -11,7 +11,10 @@ namespace {
 // A level that overrides only what every level must provide.
 class BareLevel : public kasset::TLevel {
  public:
-  void GetOpenPluginInfo(OpenPluginInfo& info) override { info.StructSize = sizeof info; }
+  BareLevel() : TLevel(kasset::Config()) {}
+  void GetOpenPluginInfo(OpenPluginInfo& info, const std::string&) override {
+    info.StructSize = sizeof info;
+  }
   bool GetFindData(PluginPanelItem*& items, int& count, int) override {
     items = nullptr;
     count = 0;
@@ -56,7 +59,6 @@ TEST_F(LevelTest, OtherKeysAndTheOtherOperationsAreNotTaken) {
   std::string text = "X";
   PluginPanelItem* items = nullptr;
   int count = 0;
-  EXPECT_FALSE(level.SetDirectory("DOCS", 0));
   EXPECT_FALSE(level.PutFiles(&item, 1, 0, 0));
   EXPECT_FALSE(level.GetFiles(&item, 1, 0, text, 0));
   EXPECT_FALSE(level.GetVirtualFindData(items, count, "C:\\"));
@@ -76,9 +78,7 @@ TEST(PanelItemsTest, FreeingNothingOrItemsWithAndWithoutDescriptions) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(std::memcmp(&items[i], &zero, sizeof zero), 0);
   items[0].Description = kasset::AllocText("first");
   items[2].Description = kasset::AllocText("");
-  BareLevel level;
-  level.FreeFindData(items, 3);  // sanitizers see any double or missing release
-  level.FreeVirtualFindData(kasset::AllocPanelItems(1), 1);
+  kasset::FreePanelItems(items, 3);  // sanitizers see any double or missing release
 }
 
 TEST(PanelItemsTest, CopyPanelItemCopiesTheDescriptionReference) {
@@ -109,9 +109,8 @@ TEST(PanelItemsTest, AnArrayCollectsItemsAndHandsThemOver) {
   EXPECT_EQ(std::uint32_t{copy.Flags}, 1u);
   EXPECT_TRUE(copy.Description == nullptr);  // never the host's text
   EXPECT_TRUE(copy.Owner == nullptr);
-  kasset::SetDescription(copy, "pending");
-  kasset::SetDescription(array[0], "replaced");
-  for (int i = 0; i < 100; ++i) kasset::SetDescription(array.Add(), std::to_string(i));
+  copy.Description = kasset::AllocText("replaced");
+  for (int i = 0; i < 100; ++i) array.Add().Description = kasset::AllocText(std::to_string(i));
 
   PluginPanelItem* items = nullptr;
   int count = -1;
@@ -133,7 +132,8 @@ TEST(PanelItemsTest, AppendingToAnArrayHandedIn) {
   int count = 0;
   for (int tape = 0; tape < 3; ++tape) {  // as the tape list gathers the tapes' requested files
     kasset::PanelItemArray more;
-    for (int i = 0; i < tape; ++i) kasset::SetDescription(more.Add(), "tape " + std::to_string(tape));
+    for (int i = 0; i < tape; ++i)
+      more.Add().Description = kasset::AllocText("tape " + std::to_string(tape));
     kasset::AppendPanelItems(items, count, std::move(more));
   }
   ASSERT_EQ(count, 3);
@@ -141,7 +141,7 @@ TEST(PanelItemsTest, AppendingToAnArrayHandedIn) {
   EXPECT_STREQ(items[2].Description, "tape 2");
 
   kasset::PanelItemArray adopted(items, count);  // takes the array over and grows it
-  kasset::SetDescription(adopted.Add(), "fourth");
+  adopted.Add().Description = kasset::AllocText("fourth");
   adopted.Release(items, count);
   ASSERT_EQ(count, 4);
   EXPECT_STREQ(items[1].Description, "tape 2");

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "kasset/frame/ConfigU.h"
-#include "kasset/host/FARIntf.h"
+#include "kasset/host/HostRoutines.h"
 #include "tests/support/Environment.h"
 
 namespace levelstest {
@@ -16,32 +16,12 @@ namespace {
 // A text of the host's own that a listed item's description points to in host copies.
 char g_hostDescription[] = "the host's own description";
 
-SeenItem Seen(const PluginPanelItem& item) {
-  SeenItem seen;
-  seen.Name = item.FindData.cFileName;
-  seen.ShortName = item.FindData.cAlternateFileName;
-  seen.Attributes = item.FindData.dwFileAttributes;
-  seen.Size = item.FindData.nFileSizeLow;
-  seen.LastWrite = (static_cast<std::uint64_t>(item.FindData.ftLastWriteTime.dwHighDateTime) << 32) |
-                   item.FindData.ftLastWriteTime.dwLowDateTime;
-  seen.Flags = item.Flags;
-  const char* description = item.Description;  // the record is packed: no reference into it
-  if (description) seen.Description = std::string(description);
-  return seen;
-}
-
 void CopyName(char* field, std::size_t size, const std::string& text) {
   std::memset(field, 0, size);
   std::memcpy(field, text.data(), std::min(text.size(), size - 1));
 }
 
 }  // namespace
-
-std::vector<std::string> Names(const std::vector<SeenItem>& items) {
-  std::vector<std::string> names;
-  for (const SeenItem& item : items) names.push_back(item.Name);
-  return names;
-}
 
 void HostItems::Add(const PluginPanelItem& item) {
   PluginPanelItem copy = item;
@@ -165,8 +145,8 @@ std::vector<SeenItem> LevelTest::List(kasset::TLevel& level, int opMode) {
   int count = -1;
   EXPECT_TRUE(level.GetFindData(items, count, opMode));
   std::vector<SeenItem> seen;
-  for (int i = 0; i < count; ++i) seen.push_back(Seen(items[i]));
-  level.FreeFindData(items, count);
+  for (int i = 0; i < count; ++i) seen.push_back(fixture::SeenItemOf(items[i]));
+  kasset::FreePanelItems(items, count);
   return seen;
 }
 
@@ -175,8 +155,8 @@ std::vector<SeenItem> LevelTest::Virtual(kasset::TLevel& level, const std::strin
   int count = 0;
   EXPECT_TRUE(level.GetVirtualFindData(items, count, path));
   std::vector<SeenItem> seen;
-  for (int i = 0; i < count; ++i) seen.push_back(Seen(items[i]));
-  level.FreeVirtualFindData(items, count);
+  for (int i = 0; i < count; ++i) seen.push_back(fixture::SeenItemOf(items[i]));
+  kasset::FreePanelItems(items, count);
   return seen;
 }
 
@@ -189,7 +169,7 @@ HostItems LevelTest::Listed(kasset::TLevel& level, const std::vector<std::string
     for (int i = 0; i < count; ++i)
       if (name.empty() || name == items[i].FindData.cFileName) chosen.Add(items[i]);
   }
-  level.FreeFindData(items, count);
+  kasset::FreePanelItems(items, count);
   return chosen;
 }
 

@@ -13,26 +13,21 @@
 #include <vector>
 
 #include "kasset/frame/LevelU.h"
-#include "kasset/frame/PluginU.h"
 #include "kasset/host/FARIntf.h"
+#include "kasset/plugin/PluginU.h"
 #include "tests/kasset/harness/ScriptedHost.h"
+#include "tests/kasset/support/PanelItems.h"
 #include "tests/support/Files.h"
 #include "tests/support/TdrBuilder.h"
 
 namespace levelstest {
 
-// One panel item as the host received it.
-struct SeenItem {
-  std::string Name;
-  std::string ShortName;
-  std::uint32_t Attributes = 0;
-  std::uint32_t Size = 0;
-  std::uint64_t LastWrite = 0;
-  std::uint32_t Flags = 0;
-  std::optional<std::string> Description;
-};
+using fixture::Names;
+using fixture::SeenItem;
 
-std::vector<std::string> Names(const std::vector<SeenItem>& items);
+// The Control commands by which the plugin has both panels updated and redrawn, in order.
+inline const std::vector<int> kBothPanelsRefreshed = {
+    FCTL_UPDATEPANEL, FCTL_REDRAWPANEL, FCTL_UPDATEANOTHERPANEL, FCTL_REDRAWANOTHERPANEL};
 
 // Items the host hands back to the plugin: copies of listed items, or files of this machine.
 // Their descriptions are the host's own texts, which the plugin must never keep or free.

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "kasset/frame/Common.h"
 #include "kasset/frame/ConfigU.h"
 #include "kasset/frame/Format.h"
+#include "kasset/frame/Paths.h"
+#include "kasset/frame/Texts.h"
 #include "kasset/host/FARLang.h"
 #include "kasset/levels/TapeLevelU.h"
 #include "kasset/platform/Platform.h"
@@ -98,11 +99,11 @@ TEST_F(Requests, CopyingOutRecordsTheTapesItemsAndTheDestinationPanelListsThem) 
   EXPECT_NE(dialogs[0].Items[4].DefaultButton, 0);
 
   const std::string stored = dest_ + "\\";  // typed without the final "\"
-  EXPECT_EQ(tape_->MenuLines(),
-            (std::vector<std::string>{
-                FormatText(Msg(kasset::MMenuGet), {"DOCS\\", "OLD", stored}),
-                FormatText(Msg(kasset::MMenuGet), {"DOCS\\", "MANUAL.DOC", stored}),
-                FormatText(Msg(kasset::MMenuNewFolder), {"DOCS", "NEW"})}));
+  EXPECT_EQ(
+      tape_->Requests().MenuLines(),
+      (std::vector<std::string>{FormatText(Msg(kasset::MMenuGet), {"DOCS\\", "OLD", stored}),
+                                FormatText(Msg(kasset::MMenuGet), {"DOCS\\", "MANUAL.DOC", stored}),
+                                FormatText(Msg(kasset::MMenuNewFolder), {"DOCS", "NEW"})}));
 
   struct Case {
     std::string Path;
@@ -124,15 +125,14 @@ TEST_F(Requests, CopyingOutRecordsTheTapesItemsAndTheDestinationPanelListsThem) 
   }
 
   Host().ClearCalls();
-  tape_->ClearRequests();
+  tape_->Requests().Clear();
   EXPECT_TRUE(Virtual(*tape_, stored).empty());
-  EXPECT_EQ(tape_->PendingCount(), 0);
+  EXPECT_EQ(tape_->Requests().Count(), 0);
   auto controls = Host().CallsOf("Control");
   ASSERT_EQ(controls.size(), 4u);
-  const int commands[] = {3, 5, 4, 6};
   const std::intptr_t params[] = {1, 0, 1, 0};
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(controls[i].Command, commands[i]);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(controls[i].Command, kBothPanelsRefreshed[i]);
     EXPECT_EQ(controls[i].Param, params[i]);
     EXPECT_EQ(controls[i].Plugin, plugin_.get());
   }
@@ -159,13 +159,15 @@ TEST_F(Requests, CopyingOutIsRefusedForMovesOtherModesAndACancelledDialog) {
     std::string destination = dest_;
     EXPECT_FALSE(tape_->GetFiles(items.Data(), items.Count(), c.Move, destination, c.OpMode))
         << c.Label;
-    EXPECT_EQ(tape_->PendingCount(), 0) << c.Label;
+    EXPECT_EQ(tape_->Requests().Count(), 0) << c.Label;
     auto messages = Messages();
     ASSERT_EQ(messages.size(), c.ViewWarning ? 1u : 0u) << c.Label;
     if (c.ViewWarning) {
       EXPECT_EQ(messages[0].HelpTopic, "CantViewFile");
-      EXPECT_EQ(messages[0].Flags, 1u);
-      EXPECT_EQ(messages[0].Lines, (std::vector<std::string>{Msg(39), Msg(40), Msg(0)}));
+      EXPECT_EQ(messages[0].Flags, FMSG_WARNING);
+      EXPECT_EQ(messages[0].Lines,
+                (std::vector<std::string>{Msg(kasset::MCantViewTitle), Msg(kasset::MCantViewText),
+                                          Msg(kasset::MOk)}));
     }
   }
 }
@@ -175,15 +177,15 @@ TEST_F(Requests, CopyingInRecordsOnlyItemsOfThisMachineAndListsThemInTheTapeFold
   HostItems items = Listed(*tape_, {"MANUAL.DOC"});
   ASSERT_TRUE(tape_->PutFiles(items.Data(), items.Count(), 0, 0))
       << "only items of the tape: nothing recorded, still true";
-  EXPECT_EQ(tape_->PendingCount(), 0);
+  EXPECT_EQ(tape_->Requests().Count(), 0);
 
   items.AddLocal("SCANS", 0x10);
   items.AddLocal("Long file name.txt", 0x20, "LONGFI~1.TXT");
   EXPECT_FALSE(tape_->PutFiles(items.Data(), items.Count(), 1, 0)) << "a move is refused";
   EXPECT_FALSE(tape_->PutFiles(items.Data(), items.Count(), 0, OPM_SILENT));
-  EXPECT_EQ(tape_->PendingCount(), 0);
+  EXPECT_EQ(tape_->Requests().Count(), 0);
   ASSERT_TRUE(tape_->PutFiles(items.Data(), items.Count(), 0, 0));
-  EXPECT_EQ(tape_->PendingCount(), 2);
+  EXPECT_EQ(tape_->Requests().Count(), 2);
 
   std::vector<SeenItem> docs = List(*tape_);
   ASSERT_GE(docs.size(), 2u);
@@ -210,12 +212,12 @@ TEST_F(Requests, NewFoldersAreNamedInTheDialogAndWrittenBackUpperCased) {
   };
   for (const Case& c : cases) {
     Host().ClearCalls();
-    const int before = tape_->PendingCount();
+    const int before = tape_->Requests().Count();
     Host().AnswerDialog(EditAnswer(c.ClosedBy, c.Typed));
     std::string name = "offered";
     EXPECT_EQ(tape_->MakeDirectory(name, 0), c.Recorded) << c.Typed;
     EXPECT_EQ(name, c.NameAfter) << c.Typed;
-    EXPECT_EQ(tape_->PendingCount(), before + (c.Recorded ? 1 : 0)) << c.Typed;
+    EXPECT_EQ(tape_->Requests().Count(), before + (c.Recorded ? 1 : 0)) << c.Typed;
     auto dialogs = Host().CallsOf("Dialog");
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].HelpTopic, "Delayed");
@@ -224,8 +226,9 @@ TEST_F(Requests, NewFoldersAreNamedInTheDialogAndWrittenBackUpperCased) {
     EXPECT_EQ(dialogs[0].Items[2].History, "KASSET-FolderName");
     EXPECT_EQ(dialogs[0].Items[4].Data, Msg(kasset::MOk));
   }
-  EXPECT_EQ(tape_->MenuLines(),
-            (std::vector<std::string>{FormatText(Msg(kasset::MMenuNewFolder), {"DOCS", "NEW ONE"})}));
+  EXPECT_EQ(
+      tape_->Requests().MenuLines(),
+      (std::vector<std::string>{FormatText(Msg(kasset::MMenuNewFolder), {"DOCS", "NEW ONE"})}));
 }
 
 // "|" separates a request line's fields and a control byte would break the line into others
@@ -254,12 +257,14 @@ TEST_F(Requests, ARequestWhoseTextsCannotGoIntoARequestLineIsRefused) {
     ASSERT_TRUE(tape_->SetDirectory("", 0));
     Host().ClearCalls();
     EXPECT_FALSE(c.Record()) << c.Label;
-    EXPECT_EQ(tape_->PendingCount(), 0) << c.Label;
+    EXPECT_EQ(tape_->Requests().Count(), 0) << c.Label;
     auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u) << c.Label;
     EXPECT_EQ(messages[0].HelpTopic, "RequestProblems");
-    EXPECT_EQ(messages[0].Flags, 1u);
-    EXPECT_EQ(messages[0].Lines, (std::vector<std::string>{Msg(56), Msg(202), c.Offending, Msg(0)}))
+    EXPECT_EQ(messages[0].Flags, FMSG_WARNING);
+    EXPECT_EQ(messages[0].Lines, (std::vector<std::string>{Msg(kasset::MRequestProblemTitle),
+                                                           Msg(kasset::MRequestRefused),
+                                                           c.Offending, Msg(kasset::MOk)}))
         << c.Label;
   }
 }
@@ -284,16 +289,16 @@ TEST_F(Requests, TheRequestFileHoldsGetsNewFoldersPutsAndTheDismountLineInThatOr
       FormatText(Msg(kasset::MRequestPutFolder), {source, "SCANS", "DOCS"}),
       FormatText(Msg(kasset::MRequestPutFile), {source, "LONGFI~1.TXT", "DOCS"}),
   };
-  EXPECT_EQ(tape_->RequestLines(), expected);
+  EXPECT_EQ(tape_->Requests().RequestLines(), expected);
   kasset::Config().AddDismount = true;
   expected.push_back(Msg(kasset::MRequestDismount));
-  EXPECT_EQ(tape_->RequestLines(), expected);
+  EXPECT_EQ(tape_->Requests().RequestLines(), expected);
 
   const std::string path = PluginPath("REQUEST.000");
-  ASSERT_TRUE(tape_->WriteRequestFile(path));
+  ASSERT_TRUE(tape_->Requests().WriteRequestFile(path));
   EXPECT_EQ(fixture::ReadText(NativePath("REQUEST.000")), Joined(expected));
   fixture::WriteText(NativePath("OTHER.000"), "another panel's requests");
-  EXPECT_FALSE(tape_->WriteRequestFile(PluginPath("OTHER.000"))) << "never replaced";
+  EXPECT_FALSE(tape_->Requests().WriteRequestFile(PluginPath("OTHER.000"))) << "never replaced";
   EXPECT_EQ(fixture::ReadText(NativePath("OTHER.000")), "another panel's requests");
 }
 
@@ -318,9 +323,9 @@ TEST_F(Requests, F2ShowsEveryRequestInThePlacingMenuAndShiftF2CancelsThemAfterAs
   EXPECT_EQ(menus[0].Title, FormatText(Msg(kasset::MPlaceMenuTitle), {"TAPE07"}));
   EXPECT_EQ(menus[0].Bottom, Msg(kasset::MPlaceMenuBottom));
   EXPECT_EQ(menus[0].HelpTopic, "PlaceRequest");
-  EXPECT_EQ(menus[0].Flags, 1u);
+  EXPECT_EQ(menus[0].Flags, FMENU_SHOWAMPERSAND_AUTOHIGHLIGHT);
   ASSERT_EQ(menus[0].MenuLines.size(), 4u);
-  std::vector<std::string> lines = tape_->MenuLines();
+  std::vector<std::string> lines = tape_->Requests().MenuLines();
   EXPECT_EQ(menus[0].MenuLines[0], lines[0]);
   EXPECT_EQ(menus[0].MenuLines[1], lines[1].substr(0, 127)) << "cut to the menu's width";
   EXPECT_EQ(menus[0].MenuLines[1].size(), 127u);
@@ -328,7 +333,7 @@ TEST_F(Requests, F2ShowsEveryRequestInThePlacingMenuAndShiftF2CancelsThemAfterAs
   EXPECT_EQ(menus[0].MenuLines[3],
             FormatText(Msg(kasset::MMenuPut), {Source(), "LOCAL.TXT", "DOCS"}));
   EXPECT_EQ(menus[0].MenuSelected, (std::vector<int>{0, 0, 0, 1})) << "the cursor on the last";
-  EXPECT_EQ(tape_->PendingCount(), 4) << "Esc places nothing";
+  EXPECT_EQ(tape_->Requests().Count(), 4) << "Esc places nothing";
 
   Host().ClearCalls();
   Host().AnswerMessage(1);  // keep them
@@ -337,15 +342,18 @@ TEST_F(Requests, F2ShowsEveryRequestInThePlacingMenuAndShiftF2CancelsThemAfterAs
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].HelpTopic, "CancelRequest");
   EXPECT_EQ(messages[0].Flags, 0u);
-  EXPECT_EQ(messages[0].Lines, (std::vector<std::string>{Msg(47), Msg(48), Msg(49), Msg(1)}));
-  EXPECT_EQ(tape_->PendingCount(), 4);
+  EXPECT_EQ(
+      messages[0].Lines,
+      (std::vector<std::string>{Msg(kasset::MCancelRequestsTitle), Msg(kasset::MCancelRequestsText),
+                                Msg(kasset::MCancelRequestsButton), Msg(kasset::MCancel)}));
+  EXPECT_EQ(tape_->Requests().Count(), 4);
   EXPECT_TRUE(ControlCommands().empty());
 
   Host().ClearCalls();
   Host().AnswerMessage(0);  // forget them
   EXPECT_TRUE(tape_->ProcessKey(KEY_F2, PKF_SHIFT));
-  EXPECT_EQ(tape_->PendingCount(), 0);
-  EXPECT_EQ(ControlCommands(), (std::vector<int>{3, 5, 4, 6}));
+  EXPECT_EQ(tape_->Requests().Count(), 0);
+  EXPECT_EQ(ControlCommands(), kBothPanelsRefreshed);
 }
 
 class RemoteRequests : public Requests {
@@ -370,7 +378,7 @@ TEST_F(RemoteRequests, TheRequestFileGoesUnderTheFirstFreeNameAndTheRequestsAreC
   fixture::WriteText(NativePath("requests/" + computer_ + ".000"), "first");
   fixture::WriteText(NativePath("requests/" + computer_ + ".001"), "second");
   RecordThree();
-  const std::vector<std::string> lines = tape_->RequestLines();
+  const std::vector<std::string> lines = tape_->Requests().RequestLines();
 
   Host().AnswerMenu(0);
   EXPECT_TRUE(tape_->ProcessKey(KEY_F2, 0));
@@ -378,9 +386,51 @@ TEST_F(RemoteRequests, TheRequestFileGoesUnderTheFirstFreeNameAndTheRequestsAreC
   EXPECT_EQ(fixture::ReadText(NativePath("requests/" + computer_ + ".002")), Joined(lines));
   EXPECT_EQ(fixture::ReadText(NativePath("requests/" + computer_ + ".000")), "first");
   EXPECT_EQ(fixture::ReadText(NativePath("requests/" + computer_ + ".001")), "second");
-  EXPECT_EQ(tape_->HostFile(), PluginPath("requests") + "\\" + computer_ + ".002");
-  EXPECT_EQ(tape_->PendingCount(), 0);
-  EXPECT_EQ(ControlCommands(), (std::vector<int>{3, 5, 4, 6}));
+  OpenPluginInfo info{};
+  tape_->GetOpenPluginInfo(info, plugin_->CurDir);
+  EXPECT_EQ(std::string(info.HostFile), PluginPath("tapes/TAPE07.TDR"))
+      << "the panel goes on showing the tape's file";
+  EXPECT_EQ(tape_->Requests().Count(), 0);
+  EXPECT_EQ(ControlCommands(), kBothPanelsRefreshed);
+}
+
+// The rules make the folders that the request lines carry: each field is tested in that
+// written form when the request is recorded and again when the file is written, as the rules
+// may change in between (here set directly, as no dialog or stored value lets such a rule in).
+TEST_F(RemoteRequests, FieldsAreTestedInTheirWrittenFormWhenRecordedAndWhenSent) {
+  kasset::Settings& settings = kasset::Config();
+  const auto soundRules = settings.DriveLettersSubstitution;
+  for (const std::string& remote : {std::string("W:|X"), std::string("W:\r\nDISMOUNT")}) {
+    const std::string current = kasset::AnsiToOem(platform::CurrentFolder());
+    settings.DriveLettersSubstitution = {PluginPath() + "=" + remote, current + "=" + remote};
+    Host().ClearCalls();
+    EXPECT_FALSE(CopyOut({"README.TXT"}, dest_)) << remote;
+    HostItems local;
+    local.AddLocal("LOCAL.TXT", 0x20);
+    EXPECT_FALSE(tape_->PutFiles(local.Data(), local.Count(), 0, 0)) << remote;
+    EXPECT_EQ(tape_->Requests().Count(), 0);
+    auto messages = Messages();
+    ASSERT_EQ(messages.size(), 2u) << remote;
+    for (const harness::HostCall& message : messages) {
+      EXPECT_EQ(message.HelpTopic, "RequestProblems");
+      EXPECT_EQ(message.Lines[1], Msg(kasset::MRequestRefused));
+      EXPECT_EQ(message.Lines[2].rfind(remote, 0), 0u) << "names the written form";
+    }
+  }
+
+  settings.DriveLettersSubstitution = soundRules;
+  RecordThree();
+  settings.DriveLettersSubstitution = {PluginPath() + "=W:\r\nDISMOUNT",
+                                       kasset::AnsiToOem(platform::CurrentFolder()) + "=W:"};
+  Host().AnswerMenu(0);
+  EXPECT_TRUE(tape_->ProcessKey(KEY_F2, 0));
+  auto messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].Lines[1], Msg(kasset::MRequestRefused));
+  EXPECT_EQ(messages[0].Lines[2].rfind("W:\r\nDISMOUNT", 0), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(NativePath("requests"))) << "no file is written";
+  EXPECT_EQ(tape_->Requests().Count(), 3) << "the requests stay as they are";
+  EXPECT_TRUE(ControlCommands().empty());
 }
 
 TEST_F(RemoteRequests, AMissingRequestFolderIsTestedAgainOrLeadsToTheSettings) {
@@ -393,13 +443,16 @@ TEST_F(RemoteRequests, AMissingRequestFolderIsTestedAgainOrLeadsToTheSettings) {
   auto messages = Messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].HelpTopic, "RequestProblems");
-  EXPECT_EQ(messages[0].Flags, 1u);
-  EXPECT_EQ(messages[0].Lines, (std::vector<std::string>{Msg(56), Msg(57), PluginPath("missing"),
-                                                         Msg(2), Msg(59), Msg(1)}));
+  EXPECT_EQ(messages[0].Flags, FMSG_WARNING);
+  EXPECT_EQ(messages[0].Lines,
+            (std::vector<std::string>{Msg(kasset::MRequestProblemTitle),
+                                      Msg(kasset::MRequestFolderMissing), PluginPath("missing"),
+                                      Msg(kasset::MRetry), Msg(kasset::MRequestSettingsButton),
+                                      Msg(kasset::MCancel)}));
   auto dialogs = Host().CallsOf("Dialog");
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].HelpTopic, "ConfigurationRequestRemote");
-  EXPECT_EQ(tape_->PendingCount(), 3) << "the requests stay pending";
+  EXPECT_EQ(tape_->Requests().Count(), 3) << "the requests stay pending";
 }
 
 // The simulated Arvid program ending with the exit code, its log kept in the tapes folder.
@@ -443,15 +496,21 @@ TEST_P(ArvidOutcome, ChosenByTheExitCode) {
   const std::string topic = c.Topic;
   if (topic == "AVOK") {
     EXPECT_EQ(messages[0].Flags, 0u);
-    EXPECT_EQ(messages[0].Lines, (std::vector<std::string>{Msg(66), Msg(67), Msg(0)}));
-  } else if (topic == "AVError") {
     EXPECT_EQ(messages[0].Lines,
-              (std::vector<std::string>{Msg(63), Msg(64), Msg(c.Explanation), Msg(2), Msg(1)}));
+              (std::vector<std::string>{Msg(kasset::MArvidOkTitle), Msg(kasset::MArvidOkText),
+                                        Msg(kasset::MOk)}));
+  } else if (topic == "AVError") {
+    EXPECT_EQ(
+        messages[0].Lines,
+        (std::vector<std::string>{Msg(kasset::MArvidErrorTitle), Msg(kasset::MArvidErrorText),
+                                  Msg(c.Explanation), Msg(kasset::MRetry), Msg(kasset::MCancel)}));
   } else {
-    EXPECT_EQ(messages[0].Lines, (std::vector<std::string>{Msg(60), Msg(61), command, Msg(2),
-                                                           Msg(62), Msg(1)}));
+    EXPECT_EQ(messages[0].Lines,
+              (std::vector<std::string>{Msg(kasset::MArvidStartTitle), Msg(kasset::MArvidStartText),
+                                        command, Msg(kasset::MRetry),
+                                        Msg(kasset::MArvidStartSettings), Msg(kasset::MCancel)}));
   }
-  EXPECT_EQ(tape_->PendingCount(), c.Cleared ? 0 : 3);
+  EXPECT_EQ(tape_->Requests().Count(), c.Cleared ? 0 : 3);
   EXPECT_EQ(ControlCommands().size(), c.Cleared ? 4u : 0u);
   EXPECT_TRUE(std::filesystem::is_empty(NativePath("temp"))) << "the request file is deleted";
   EXPECT_EQ(Host().OpenScreens(), 0);
@@ -460,10 +519,10 @@ TEST_P(ArvidOutcome, ChosenByTheExitCode) {
 INSTANTIATE_TEST_SUITE_P(
     ExitCodes, ArvidOutcome,
     ::testing::Values(ArvidCase{"Success", 0, "AVOK", 0, 0, true},
-                      ArvidCase{"Code3", 3, "AVError", 70, 1, false},
-                      ArvidCase{"Code119", 119, "AVError", 186, 1, false},
-                      ArvidCase{"Code120", 120, "AVError", 187, 1, false},
-                      ArvidCase{"Code127", 127, "AVError", 187, -1, false},
+                      ArvidCase{"Code3", 3, "AVError", kasset::MArvidExitCode1 + 2, 1, false},
+                      ArvidCase{"Code119", 119, "AVError", kasset::MArvidExitCode1 + 118, 1, false},
+                      ArvidCase{"Code120", 120, "AVError", kasset::MArvidExitCodeHigh, 1, false},
+                      ArvidCase{"Code127", 127, "AVError", kasset::MArvidExitCodeHigh, -1, false},
                       ArvidCase{"Code200", 200, "StartAVProblem", 0, 2, false},
                       ArvidCase{"NotStarted", -1, "StartAVProblem", 0, -1, false}),
     [](const ::testing::TestParamInfo<ArvidCase>& info) { return std::string(info.param.Label); });
@@ -481,7 +540,7 @@ TEST_F(Requests, TryingAgainRunsArvidAgainOnTheSameRequestFile) {
     runs.push_back(log.substr(at, log.find('\r', at) - at));
   ASSERT_EQ(runs.size(), 2u) << log;
   EXPECT_EQ(runs[0], runs[1]);
-  EXPECT_EQ(tape_->PendingCount(), 3);
+  EXPECT_EQ(tape_->Requests().Count(), 3);
   EXPECT_TRUE(std::filesystem::is_empty(NativePath("temp")));
 }
 
@@ -501,19 +560,21 @@ TEST_F(Requests, TheClosingQuestionPlacesDiscardsOrKeepsTheRequests) {
       {"Esc", -1, false, 3},
   };
   for (const Case& c : cases) {
-    if (tape_->PendingCount() == 0) RecordThree();
+    if (tape_->Requests().Count() == 0) RecordThree();
     Host().ClearCalls();
     Host().AnswerMessage(c.Answer);
     if (c.Answer == 0) Host().AnswerMenu(-1);
     EXPECT_EQ(tape_->CloseQuery(), c.Closes) << c.Label;
-    EXPECT_EQ(tape_->PendingCount(), c.PendingAfter) << c.Label;
+    EXPECT_EQ(tape_->Requests().Count(), c.PendingAfter) << c.Label;
     auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].HelpTopic, "CloseQuery");
-    EXPECT_EQ(messages[0].Flags, 1u);
-    EXPECT_EQ(messages[0].Lines,
-              (std::vector<std::string>{Msg(52), FormatText(Msg(53), {"TAPE07"}), Msg(54),
-                                        Msg(55), Msg(1)}));
+    EXPECT_EQ(messages[0].Flags, FMSG_WARNING);
+    EXPECT_EQ(
+        messages[0].Lines,
+        (std::vector<std::string>{
+            Msg(kasset::MCloseQueryTitle), FormatText(Msg(kasset::MCloseQueryText), {"TAPE07"}),
+            Msg(kasset::MCloseQueryPlace), Msg(kasset::MCloseQueryDiscard), Msg(kasset::MCancel)}));
     EXPECT_EQ(Host().CallsOf("Menu").size(), c.Answer == 0 ? 1u : 0u) << c.Label;
   }
 }

@@ -9,11 +9,11 @@
 
 #include "kasset/frame/ConfigU.h"
 #include "kasset/frame/Format.h"
-#include "kasset/frame/PluginU.h"
 #include "kasset/host/Errors.h"
 #include "kasset/host/FARLang.h"
 #include "kasset/levels/RootLevelU.h"
 #include "kasset/levels/TapeLevelU.h"
+#include "kasset/plugin/PluginU.h"
 #include "tdr/TdrError.h"
 #include "tests/kasset/levels/LevelsFixture.h"
 
@@ -70,7 +70,7 @@ TEST_F(TapeList, ListsEveryTdrFileAsAFolderNamedAfterTheTape) {
   EXPECT_EQ(tapes[1].Attributes & 0x01u, 0u);
 
   OpenPluginInfo info{};
-  root_->GetOpenPluginInfo(info);
+  root_->GetOpenPluginInfo(info, plugin_->CurDir);
   EXPECT_EQ(info.StructSize, 64);
   EXPECT_EQ(info.Flags, 0x60Fu);
   EXPECT_EQ(std::string(info.CurDir), "");
@@ -136,7 +136,7 @@ TEST_F(TapeList, ATapeKeepsItsLevelAndRequestsAcrossVisits) {
   ASSERT_TRUE(Enter("\\"));
   ASSERT_TRUE(Enter("TAPE07"));
   EXPECT_EQ(TapeLevelOf("TAPE07"), first);
-  EXPECT_EQ(first->PendingCount(), 1);
+  EXPECT_EQ(first->Requests().Count(), 1);
   EXPECT_EQ(TapeLevelOf("A.B"), nullptr);
 }
 
@@ -183,14 +183,14 @@ TEST_F(TapeList, ClosingAsksOnlyEnteredTapesAndStopsAtTheFirstThatStays) {
   EXPECT_TRUE(plugin_->ProcessEvent(FE_CLOSE)) << "the panel stays open";
   auto messages = Messages();
   ASSERT_EQ(messages.size(), 2u) << "TAPE07, after the tape that stays, is not asked";
-  EXPECT_EQ(messages[0].Lines[1], kasset::FormatText(Msg(53), {"A.B"}));
-  EXPECT_EQ(messages[1].Lines[1], kasset::FormatText(Msg(53), {"DIRECT"}));
+  EXPECT_EQ(messages[0].Lines[1], kasset::FormatText(Msg(kasset::MCloseQueryText), {"A.B"}));
+  EXPECT_EQ(messages[1].Lines[1], kasset::FormatText(Msg(kasset::MCloseQueryText), {"DIRECT"}));
   EXPECT_FALSE(plugin_->ProcessEvent(4)) << "other events keep nothing open";
 
   Host().AnswerMessage(1);  // DIRECT: discard
   Host().AnswerMessage(1);  // TAPE07: discard
   EXPECT_FALSE(plugin_->ProcessEvent(FE_CLOSE));
-  EXPECT_EQ(TapeLevelOf("TAPE07")->PendingCount(), 0);
+  EXPECT_EQ(TapeLevelOf("TAPE07")->Requests().Count(), 0);
 }
 
 TEST_F(TapeList, F8WithAnyShiftStateShowsTheInformationMessage) {

@@ -96,7 +96,7 @@ TEST_F(TapeLevel, ListsFoldersAndFilesWithTheirFiguresAndHidesArvidLogsInTheRoot
 TEST_F(TapeLevel, ReportsTheTapeInThePanelAndTheInfoLines) {
   ASSERT_TRUE(plugin_->SetDirectory("DOCS", 0));
   OpenPluginInfo info{};
-  tape_->GetOpenPluginInfo(info);
+  tape_->GetOpenPluginInfo(info, plugin_->CurDir);
   EXPECT_EQ(info.StructSize, 64);
   EXPECT_EQ(info.Flags, 0x60Fu);
   EXPECT_EQ(std::string(info.CurDir), "DOCS");
@@ -143,7 +143,7 @@ TEST_F(DirectTape, NamesItemsByTheirPathOnTheCdDriveAndShowsOnlyTheUsedSpace) {
   }
   auto plugin = OpenOnFile("DIRECT.TDR");
   OpenPluginInfo info{};
-  plugin->Current().GetOpenPluginInfo(info);
+  plugin->Current().GetOpenPluginInfo(info, plugin->CurDir);
   EXPECT_EQ(info.Flags, 0xE6Fu);
   ASSERT_EQ(info.InfoLinesNumber, 2);
   EXPECT_EQ(std::string(info.InfoLines[0].Text),

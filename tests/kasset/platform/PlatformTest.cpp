@@ -43,7 +43,6 @@ class RegistryTest : public ::testing::Test {
 
 TEST_F(RegistryTest, TextValuesSurviveAnyBytes) {
   const std::string texts[] = {"C:\\Arvid\\TDR", "", "\xC0\xE1\xE2 100% \"quoted\"\t=x", "line\nnext"};
-  ASSERT_TRUE(platform::RegistryCreateKey(key_));
   int index = 0;
   for (const std::string& text : texts) {
     const std::string name = "Value" + std::to_string(index++);
@@ -66,7 +65,6 @@ TEST_F(RegistryTest, KeysAndNamesIgnoreCaseAndLeadingBackslash) {
 
 TEST_F(RegistryTest, MissingKeyOrValueGivesNothing) {
   EXPECT_FALSE(platform::RegistryRead(key_ + "\\Nowhere", "Value").has_value());
-  ASSERT_TRUE(platform::RegistryCreateKey(key_));
   EXPECT_FALSE(platform::RegistryRead(key_, "Value").has_value());
 }
 
@@ -110,8 +108,6 @@ TEST(PlatformFiles, CreateNewRefusesAnExistingName) {
   EXPECT_FALSE(platform::CreateNewFile(path, Bytes("second")));
   EXPECT_EQ(platform::ReadWholeFile(path), Bytes("first"));
 
-  EXPECT_TRUE(platform::WriteFileReplace(path, Bytes("third")));
-  EXPECT_EQ(platform::ReadWholeFile(path), Bytes("third"));
   EXPECT_TRUE(platform::RemoveFile(path));
   EXPECT_FALSE(platform::ReadWholeFile(path).has_value());
   EXPECT_FALSE(platform::RemoveFile(path));
@@ -149,6 +145,44 @@ TEST(PlatformFiles, PathsAreFoundWithoutRegardToCase) {
   EXPECT_EQ(platform::ReadWholeFile(scratch.Path() + "\\ПОЛКА\\Ящик.TDR"), Bytes("cyrillic"));
 #endif
 }
+
+// The short form of a path holds no space and names the same file as the long form; a name
+// that is a valid 8.3 name stays as it is.
+TEST(PlatformFiles, ShortPathsHoldNoSpaceAndNameTheSameFile) {
+  TempFolder scratch;
+  fixture::WriteText(scratch.File("Temp Dir/Long report name.html"), "report");
+  fixture::WriteText(scratch.File("Temp Dir/HOST.000"), "request");
+  for (const std::string name : {"Long report name.html", "HOST.000"}) {
+    const std::string path = scratch.File("Temp Dir/" + name);
+    const std::string shortPath = platform::ShortPath(path);
+    ASSERT_FALSE(shortPath.empty()) << path;
+    EXPECT_EQ(shortPath.find(' '), std::string::npos) << shortPath;
+    EXPECT_EQ(platform::ReadWholeFile(shortPath), Bytes(fixture::ReadText(path))) << shortPath;
+    EXPECT_NE(platform::FileAttributes(shortPath), platform::kInvalidAttributes) << shortPath;
+  }
+  const std::string request = platform::ShortPath(scratch.File("Temp Dir/HOST.000"));
+  EXPECT_EQ(request.substr(request.size() - 9), std::string(1, fixture::kSeparator) + "HOST.000");
+  // A file made under a folder named in short form lands in that folder.
+  const std::string folder = platform::ShortPath(scratch.File("Temp Dir"));
+  ASSERT_TRUE(platform::CreateNewFile(folder + fixture::kSeparator + "NEW.REQ", Bytes("r")));
+  EXPECT_TRUE(fs::exists(fs::path(scratch.File("Temp Dir")) / "NEW.REQ"));
+  EXPECT_EQ(platform::ShortPath(scratch.File("Temp Dir/missing.txt")), "");
+}
+
+#ifndef _WIN32
+// The native stand-in models a volume with short names switched off.
+TEST(PlatformFiles, NativeShortNamesCanBeSwitchedOff) {
+  TempFolder scratch;
+  fixture::WriteText(scratch.File("Temp Dir/HOST.000"), "request");
+  const std::string path = scratch.File("Temp Dir/HOST.000");
+  const std::string shortPath = platform::ShortPath(path);
+  ::setenv("KASSET_SHORT_NAMES", "off", 1);
+  EXPECT_EQ(platform::ShortPath(path), "");
+  EXPECT_FALSE(platform::ReadWholeFile(shortPath).has_value()) << "no short name names it";
+  ::unsetenv("KASSET_SHORT_NAMES");
+  EXPECT_EQ(platform::ShortPath(path), shortPath);
+}
+#endif
 
 std::set<std::string> Names(const std::vector<FarFindData>& found) {
   std::set<std::string> names;

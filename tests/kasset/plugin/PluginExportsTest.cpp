@@ -155,22 +155,22 @@ TEST_F(PluginExports, GeneralDialogRowsAsTheHostReceivesThem) {
   const unsigned kSep = DIF_BOXCOLOR_SEPARATOR, kHist = DIF_HISTORY, kCentre = DIF_CENTERGROUP;
   const harness::DialogItemSeen expected[] = {
       // Type, X1, Y1, X2, Y2, Focus, Selected, History, Flags, DefaultButton, Data
-      {DI_DOUBLEBOX, 3, 1, 72, 15, 0, 0, "", 0, 0, msg(8)},
-      {DI_CHECKBOX, 5, 2, 0, 0, 0, 1, "", 0, 0, msg(9)},
+      {DI_DOUBLEBOX, 3, 1, 72, 15, 0, 0, "", 0, 0, msg(kasset::MGeneralTitle)},
+      {DI_CHECKBOX, 5, 2, 0, 0, 0, 1, "", 0, 0, msg(kasset::MAddToDisksMenu)},
       {DI_FIXEDIT, 7, 3, 7, 0, -1, 0, "", 0, 0, "4"},
-      {DI_TEXT, 9, 3, 0, 0, 0, 0, "", 0, 0, msg(10)},
+      {DI_TEXT, 9, 3, 0, 0, 0, 0, "", 0, 0, msg(kasset::MDisksMenuDigitLabel)},
       {DI_TEXT, 5, 4, 0, 0, 0, 0, "", kSep, 0, ""},
-      {DI_TEXT, 5, 5, 0, 0, 0, 0, "", 0, 0, msg(11)},
+      {DI_TEXT, 5, 5, 0, 0, 0, 0, "", 0, 0, msg(kasset::MTapesDirectoryLabel)},
       {DI_EDIT, 5, 6, 70, 0, 0, 0, "KASSET-TapesDirectory", kHist, 0, "C:\\Arvid\\TDR"},
-      {DI_TEXT, 5, 7, 0, 0, 0, 0, "", 0, 0, msg(12)},
+      {DI_TEXT, 5, 7, 0, 0, 0, 0, "", 0, 0, msg(kasset::MCDDriveLabel)},
       {DI_EDIT, 5, 8, 70, 0, 0, 0, "KASSET-CDDrive", kHist, 0, "E:\\"},
       {DI_TEXT, 5, 9, 0, 0, 0, 0, "", kSep, 0, ""},
-      {DI_TEXT, 5, 10, 0, 0, 0, 0, "", 0, 0, msg(13)},
-      {DI_RADIOBUTTON, 5, 11, 0, 0, 0, 1, "", DIF_GROUP, 0, msg(14)},
-      {DI_RADIOBUTTON, 5, 12, 0, 0, 0, 0, "", 0, 0, msg(15)},
+      {DI_TEXT, 5, 10, 0, 0, 0, 0, "", 0, 0, msg(kasset::MArvidLocationLabel)},
+      {DI_RADIOBUTTON, 5, 11, 0, 0, 0, 1, "", DIF_GROUP, 0, msg(kasset::MSituatedLocally)},
+      {DI_RADIOBUTTON, 5, 12, 0, 0, 0, 0, "", 0, 0, msg(kasset::MSituatedRemotely)},
       {DI_TEXT, 5, 13, 0, 0, 0, 0, "", kSep, 0, ""},
-      {DI_BUTTON, 0, 14, 0, 0, 0, 0, "", kCentre, -1, msg(0)},
-      {DI_BUTTON, 0, 14, 0, 0, 0, 0, "", kCentre, 0, msg(1)},
+      {DI_BUTTON, 0, 14, 0, 0, 0, 0, "", kCentre, -1, msg(kasset::MOk)},
+      {DI_BUTTON, 0, 14, 0, 0, 0, 0, "", kCentre, 0, msg(kasset::MCancel)},
   };
   ASSERT_EQ(dialog.Items.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "kasset/host/FARLang.h"
 #include "kasset/platform/Platform.h"
 #include "tests/kasset/scenarios/ScenarioFixture.h"
 #include "tests/kasset/scenarios/ScenarioTapes.h"
@@ -44,13 +45,13 @@ TEST_F(Browsing, MenusRegisterTheMessagesAndTheHotDigit) {
   Api().GetPluginInfo(&info);
   EXPECT_EQ(info.StructSize, 36);
   ASSERT_EQ(info.DiskMenuStringsNumber, 1);
-  EXPECT_EQ(std::string(info.DiskMenuStrings[0]), Msg(4));
+  EXPECT_EQ(std::string(info.DiskMenuStrings[0]), Msg(kasset::MDisksMenuString));
   EXPECT_EQ(info.DiskMenuNumbers[0], 3);
   ASSERT_EQ(info.PluginMenuStringsNumber, 1);
-  EXPECT_EQ(std::string(info.PluginMenuStrings[0]), Msg(5));
+  EXPECT_EQ(std::string(info.PluginMenuStrings[0]), Msg(kasset::MPluginName));
   ASSERT_EQ(info.PluginConfigStringsNumber, 2);
-  EXPECT_EQ(std::string(info.PluginConfigStrings[0]), Msg(6));
-  EXPECT_EQ(std::string(info.PluginConfigStrings[1]), Msg(7));
+  EXPECT_EQ(std::string(info.PluginConfigStrings[0]), Msg(kasset::MConfigGeneralMenu));
+  EXPECT_EQ(std::string(info.PluginConfigStrings[1]), Msg(kasset::MConfigRequestMenu));
 }
 
 TEST_F(Browsing, TheTapeListShowsEveryTdrFileAsAFolderWithItsAccessDescription) {
@@ -62,10 +63,10 @@ TEST_F(Browsing, TheTapeListShowsEveryTdrFileAsAFolderWithItsAccessDescription) 
   EXPECT_EQ(info.StructSize, 64);
   EXPECT_EQ(info.Flags, 0x60Fu);
   EXPECT_EQ(info.CurDir, std::optional<std::string>(""));
-  EXPECT_EQ(info.PanelTitle, Spaced(Msg(5)));
+  EXPECT_EQ(info.PanelTitle, Spaced(Msg(kasset::MPluginName)));
   EXPECT_FALSE(info.HostFile.has_value() && !info.HostFile->empty());
   EXPECT_TRUE(info.InfoLines.empty());
-  EXPECT_EQ(info.ShiftF3, Msg(24));
+  EXPECT_EQ(info.ShiftF3, Msg(kasset::MKeyViewLogs));
   EXPECT_FALSE(info.F2.has_value());
   EXPECT_EQ(info.OtherLabels, 0);
 
@@ -74,7 +75,10 @@ TEST_F(Browsing, TheTapeListShowsEveryTdrFileAsAFolderWithItsAccessDescription) 
   struct Case {
     const char* Name;
     int Description;
-  } cases[] = {{"A.B", 28}, {"DIRECT", 28}, {"TAPE07", 27}, {"TAPE08", 27}};
+  } cases[] = {{"A.B", kasset::MTapeDirectDescr},
+               {"DIRECT", kasset::MTapeDirectDescr},
+               {"TAPE07", kasset::MTapeReadOnlyDescr},
+               {"TAPE08", kasset::MTapeReadOnlyDescr}};
   for (const Case& c : cases) {
     const SeenItem* tape = Find(tapes, c.Name);
     ASSERT_NE(tape, nullptr) << c.Name;
@@ -98,7 +102,7 @@ TEST_F(Browsing, KeysOfTheTapeListShowTheInformationAndTheArvidLogs) {
     EXPECT_EQ(boxes[0].Flags, 0u);
     ASSERT_EQ(boxes[0].Lines.size(), 7u);
     EXPECT_EQ(boxes[0].Lines[0], "KASSET Plugin, Version 1.1");
-    EXPECT_EQ(boxes[0].Lines.back(), Msg(0));
+    EXPECT_EQ(boxes[0].Lines.back(), Msg(kasset::MOk));
     EXPECT_EQ(boxes[0].ButtonsNumber, 1);
   }
 
@@ -163,6 +167,38 @@ TEST_F(Browsing, EveryPathFormEntersTapesAndFolders) {
   EXPECT_TRUE(Messages().empty());
 }
 
+// A folder whose stored name holds an inner space is listed by the part before the space and
+// entered by that name too; when another folder is stored under that very name, it is that
+// one that the name enters.
+TEST_F(Browsing, EveryListedFolderCanBeEnteredByTheNameItIsListedUnder) {
+  WriteTape(tapes_, "SPACED.TDR", Tape::Spaced);
+  Start();
+  FarHandle panel = OpenFromMenu();
+  ASSERT_EQ(Enter(panel, "SPACED"), -1);
+  EXPECT_EQ(Names(List(panel)), (std::vector<std::string>{"MY", "MY", "ONLY"}));
+  struct Step {
+    const char* Dir;
+    int Result;
+    const char* CurDir;
+    std::vector<std::string> Listed;
+  } steps[] = {
+      {"\\SPACED\\MY", -1, "SPACED\\MY", {"B.TXT"}},  // the stored name comes first
+      {"\\SPACED\\MY DIR", -1, "SPACED\\MY DIR", {"SUB", "A.TXT"}},
+      {"SUB", -1, "SPACED\\MY DIR\\SUB", {"S.TXT"}},
+      {"\\SPACED\\ONLY", -1, "SPACED\\ONLY", {"SUB", "C.TXT"}},  // the display name
+      {"sub", -1, "SPACED\\ONLY\\SUB", {"D.TXT"}},
+      {"..", -1, "SPACED\\ONLY", {"SUB", "C.TXT"}},
+      {"\\SPACED\\ONLY ONE\\SUB DIR", -1, "SPACED\\ONLY ONE\\SUB DIR", {"D.TXT"}},
+      {"\\SPACED\\ONLY\\SUB DI", 0, "SPACED\\ONLY ONE\\SUB DIR", {"D.TXT"}},  // no such name
+      {"\\SPACED\\ONL", 0, "SPACED\\ONLY ONE\\SUB DIR", {"D.TXT"}},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(Enter(panel, step.Dir), step.Result) << "SetDirectory(" << step.Dir << ")";
+    EXPECT_EQ(CurDirOf(panel), step.CurDir) << "after SetDirectory(" << step.Dir << ")";
+    EXPECT_EQ(Names(List(panel)), step.Listed) << "after SetDirectory(" << step.Dir << ")";
+  }
+}
+
 TEST_F(Browsing, TapeModeListsFoldersFilesDescriptionsAndTheTapesFigures) {
   Start();
   FarHandle panel = OpenFromMenu();
@@ -178,7 +214,7 @@ TEST_F(Browsing, TapeModeListsFoldersFilesDescriptionsAndTheTapesFigures) {
   EXPECT_EQ(readme->Flags & 1u, 1u) << "an item that exists on the tape";
   EXPECT_EQ(readme->LastWrite,
             platform::DosToFileTime(Tape07Readme::Date, Tape07Readme::Time).value());
-  EXPECT_FALSE(Find(root, "NOTES")->HasDescription);
+  EXPECT_FALSE(Find(root, "NOTES")->Description.has_value());
   EXPECT_EQ(Find(root, "DOCS")->Description, "Documents");
   EXPECT_TRUE(Find(root, "DOCS")->Attributes & 0x10);
 
@@ -186,25 +222,29 @@ TEST_F(Browsing, TapeModeListsFoldersFilesDescriptionsAndTheTapesFigures) {
   EXPECT_EQ(Names(List(panel)), (std::vector<std::string>{"OLD", "MANUAL.DOC", "AVD12345.LOG"}))
       << "Arvid logs are shown outside the root";
   for (const SeenItem& item : List(panel, OPM_FIND))
-    EXPECT_FALSE(item.HasDescription) << item.Name << ": no descriptions while the host searches";
+    EXPECT_FALSE(item.Description.has_value())
+        << item.Name << ": no descriptions while the host searches";
 
   SeenPanelInfo info = PanelInfoOf(panel);
   EXPECT_EQ(info.Flags, 0x60Fu);
   EXPECT_EQ(info.HostFile, tapes_ + "\\TAPE07.TDR");
   EXPECT_EQ(info.CurDir, std::optional<std::string>("TAPE07\\DOCS"));
-  EXPECT_EQ(info.Format, Fill(Msg(26), {"TAPE07"}));
-  EXPECT_EQ(info.PanelTitle, Fill(Spaced(Msg(25)), {"TAPE07", "\\DOCS"}));
-  EXPECT_EQ(info.F2, Msg(22));
-  EXPECT_EQ(info.ShiftF2, Msg(23));
-  EXPECT_EQ(info.ShiftF3, Msg(24));
+  EXPECT_EQ(info.Format, Fill(Msg(kasset::MTapeFormat), {"TAPE07"}));
+  EXPECT_EQ(info.PanelTitle, Fill(Spaced(Msg(kasset::MTapePanelTitle)), {"TAPE07", "\\DOCS"}));
+  EXPECT_EQ(info.F2, Msg(kasset::MKeyPlace));
+  EXPECT_EQ(info.ShiftF2, Msg(kasset::MKeyCancelRequests));
+  EXPECT_EQ(info.ShiftF3, Msg(kasset::MKeyViewLogs));
   EXPECT_EQ(info.OtherLabels, 0);
   struct Line {
     int Text;
     const char* Data;
-  } lines[] = {{29, "-"},    {31, "100"},  {32, "1024"},  {33, "60"},   {34, "180"},
-               {35, "240"},  {36, "3600"}, {37, "10800"}, {38, "14400"}};
+  } lines[] = {{kasset::MInfoTitleTape, "-"},          {kasset::MInfoNominalRate, "100"},
+               {kasset::MInfoAverageRate, "1024"},     {kasset::MInfoRecordedMinutes, "60"},
+               {kasset::MInfoRemainingMinutes, "180"}, {kasset::MInfoTapeMinutes, "240"},
+               {kasset::MInfoUsedMB, "3600"},          {kasset::MInfoFreeMB, "10800"},
+               {kasset::MInfoTotalMB, "14400"}};
   ASSERT_EQ(info.InfoLines.size(), 9u);
-  EXPECT_EQ(info.InfoLines[0].Text, Fill(Msg(29), {"TAPE07"}));
+  EXPECT_EQ(info.InfoLines[0].Text, Fill(Msg(kasset::MInfoTitleTape), {"TAPE07"}));
   EXPECT_TRUE(info.InfoLines[0].Separator);
   for (std::size_t i = 0; i < 9; ++i) {
     if (i > 0) {
@@ -214,7 +254,8 @@ TEST_F(Browsing, TapeModeListsFoldersFilesDescriptionsAndTheTapesFigures) {
   }
 
   ASSERT_EQ(Enter(panel, ".."), -1);
-  EXPECT_EQ(PanelInfoOf(panel).PanelTitle, Fill(Spaced(Msg(25)), {"TAPE07", ""}));
+  EXPECT_EQ(PanelInfoOf(panel).PanelTitle,
+            Fill(Spaced(Msg(kasset::MTapePanelTitle)), {"TAPE07", ""}));
 }
 
 class DirectMode : public PluginScenario, public ::testing::WithParamInterface<const char*> {};
@@ -240,10 +281,10 @@ TEST_P(DirectMode, NamesAreFullPathsOnTheCdDriveAndRequestKeysAreOff) {
   EXPECT_EQ(info.Flags, 0xE6Fu);
   EXPECT_FALSE(info.F2.has_value());
   EXPECT_FALSE(info.ShiftF2.has_value());
-  EXPECT_EQ(info.ShiftF3, Msg(24));
+  EXPECT_EQ(info.ShiftF3, Msg(kasset::MKeyViewLogs));
   ASSERT_EQ(info.InfoLines.size(), 2u);
-  EXPECT_EQ(info.InfoLines[0].Text, Fill(Msg(30), {"DIRECT"}));
-  EXPECT_EQ(info.InfoLines[1].Text, Msg(36));
+  EXPECT_EQ(info.InfoLines[0].Text, Fill(Msg(kasset::MInfoTitleDirect), {"DIRECT"}));
+  EXPECT_EQ(info.InfoLines[1].Text, Msg(kasset::MInfoUsedMB));
 
   EXPECT_EQ(Key(panel, KEY_F2, 0), 0);
   EXPECT_EQ(Key(panel, KEY_F2, PKF_SHIFT), 0);
@@ -315,9 +356,9 @@ TEST_F(Browsing, AnErrorInsideAnEntryPointIsShownAndReturnsTheFailureValue) {
     auto boxes = Messages();
     ASSERT_EQ(boxes.size(), 1u) << "attempt " << attempt;
     EXPECT_EQ(boxes[0].HelpTopic, "Exception");
-    EXPECT_EQ(boxes[0].Flags, 1u);
+    EXPECT_EQ(boxes[0].Flags, FMSG_WARNING);
     EXPECT_EQ(boxes[0].Lines.front(), "Application Error");
-    EXPECT_EQ(boxes[0].Lines.back(), Msg(0));
+    EXPECT_EQ(boxes[0].Lines.back(), Msg(kasset::MOk));
     EXPECT_EQ(boxes[0].ButtonsNumber, 1);
     std::string text;
     for (const std::string& line : boxes[0].Lines) text += line + "\n";

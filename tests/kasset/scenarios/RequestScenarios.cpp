@@ -10,9 +10,11 @@
 #include <functional>
 #include <optional>
 
+#include "kasset/host/FARLang.h"
 #include "kasset/platform/Platform.h"
 #include "tests/kasset/scenarios/ScenarioFixture.h"
 #include "tests/kasset/scenarios/ScenarioTapes.h"
+#include "tests/support/Files.h"
 
 namespace scenario {
 namespace {
@@ -65,17 +67,17 @@ class Requests : public PluginScenario {
   }
 
   std::vector<std::string> MenuLinesOfThree() const {
-    return {Fill(Msg(190), {"DOCS\\", "MANUAL.DOC", WithBackslash(dest_)}),
-            Fill(Msg(192), {"DOCS", "NEWDIR"}),
-            Fill(Msg(191), {sourceSeen_, "LOCAL.TXT", "DOCS"})};
+    return {Fill(Msg(kasset::MMenuGet), {"DOCS\\", "MANUAL.DOC", WithBackslash(dest_)}),
+            Fill(Msg(kasset::MMenuNewFolder), {"DOCS", "NEWDIR"}),
+            Fill(Msg(kasset::MMenuPut), {sourceSeen_, "LOCAL.TXT", "DOCS"})};
   }
 
   // The request lines of RecordThree, with the folders of this machine in the form given.
   std::vector<std::string> RequestLinesOfThree(const std::string& destination,
                                                const std::string& source) const {
-    return {Fill(Msg(194), {"DOCS\\", "MANUAL.DOC", destination}),
-            Fill(Msg(197), {"DOCS", "NEWDIR"}),
-            Fill(Msg(196), {source, "LOCAL.TXT", "DOCS"})};
+    return {Fill(Msg(kasset::MRequestGetFile), {"DOCS\\", "MANUAL.DOC", destination}),
+            Fill(Msg(kasset::MRequestNewFolder), {"DOCS", "NEWDIR"}),
+            Fill(Msg(kasset::MRequestPutFile), {source, "LOCAL.TXT", "DOCS"})};
   }
 
   // Whether the panel still holds requests: F2 shows the placing menu only then (no answer
@@ -112,12 +114,12 @@ TEST_F(Requests, CopyingOutAsksForTheDestinationAndListsTheRequestInIt) {
     std::string Data;
     int DefaultButton;
   } rows[] = {
-      {DI_DOUBLEBOX, 3, 1, 72, 0, 0, "", Msg(44), 0},
-      {DI_TEXT, 5, 2, 0, 0, 0, "", Msg(45), 0},
+      {DI_DOUBLEBOX, 3, 1, 72, 0, 0, "", Msg(kasset::MDelayedTitle), 0},
+      {DI_TEXT, 5, 2, 0, 0, 0, "", Msg(kasset::MDelayedLabel), 0},
       {DI_EDIT, 5, 3, 70, 1, DIF_HISTORY, "KASSET-DestinationPath", "C:\\OFFERED", 0},
       {DI_TEXT, 5, 4, 0, 0, DIF_BOXCOLOR_SEPARATOR, "", "", 0},
-      {DI_BUTTON, 0, 5, 0, 0, DIF_CENTERGROUP, "", Msg(46), 1},
-      {DI_BUTTON, 0, 5, 0, 0, DIF_CENTERGROUP, "", Msg(1), 0},
+      {DI_BUTTON, 0, 5, 0, 0, DIF_CENTERGROUP, "", Msg(kasset::MDelayedButton), 1},
+      {DI_BUTTON, 0, 5, 0, 0, DIF_CENTERGROUP, "", Msg(kasset::MCancel), 0},
   };
   ASSERT_EQ(dialog.Items.size(), std::size(rows));
   for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -142,7 +144,7 @@ TEST_F(Requests, CopyingOutAsksForTheDestinationAndListsTheRequestInIt) {
     EXPECT_EQ(result, -1);
     ASSERT_EQ(Names(shown), (std::vector<std::string>{"OLD", "MANUAL.DOC"})) << path;
     for (const SeenItem& item : shown)
-      EXPECT_EQ(item.Description, Fill(Msg(199), {"TAPE07"})) << item.Name;
+      EXPECT_EQ(item.Description, Fill(Msg(kasset::MRequestedFileDescr), {"TAPE07"})) << item.Name;
     EXPECT_TRUE(shown[0].Attributes & 0x10);
   }
   EXPECT_TRUE(VirtualItems(panel, dest_).empty()) << "only the folder's form with the final \\";
@@ -173,8 +175,10 @@ TEST_F(Requests, ViewingMovingAndOtherModesAreRefused) {
     ASSERT_EQ(boxes.size(), c.Warns ? 1u : 0u) << "move " << c.Move << ", mode " << c.OpMode;
     if (c.Warns) {
       EXPECT_EQ(boxes[0].HelpTopic, "CantViewFile");
-      EXPECT_EQ(boxes[0].Flags, 1u);
-      EXPECT_EQ(boxes[0].Lines, (std::vector<std::string>{Msg(39), Msg(40), Msg(0)}));
+      EXPECT_EQ(boxes[0].Flags, FMSG_WARNING);
+      EXPECT_EQ(boxes[0].Lines,
+                (std::vector<std::string>{Msg(kasset::MCantViewTitle), Msg(kasset::MCantViewText),
+                                          Msg(kasset::MOk)}));
     }
   }
   EXPECT_TRUE(VirtualItems(panel, WithBackslash(dest_)).empty());
@@ -200,12 +204,12 @@ TEST_F(Requests, NewFoldersAreRecordedSilentlyOrByDialogAndCanBeEntered) {
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].HelpTopic, "Delayed");
   ASSERT_EQ(dialogs[0].Items.size(), 6u);
-  EXPECT_EQ(dialogs[0].Items[0].Data, Msg(188));
-  EXPECT_EQ(dialogs[0].Items[1].Data, Msg(189));
+  EXPECT_EQ(dialogs[0].Items[0].Data, Msg(kasset::MMakeFolderTitle));
+  EXPECT_EQ(dialogs[0].Items[1].Data, Msg(kasset::MMakeFolderLabel));
   EXPECT_EQ(dialogs[0].Items[2].History, "KASSET-FolderName");
   EXPECT_EQ(dialogs[0].Items[2].Data, "proposed");
-  EXPECT_EQ(dialogs[0].Items[4].Data, Msg(0));
-  EXPECT_EQ(dialogs[0].Items[5].Data, Msg(1));
+  EXPECT_EQ(dialogs[0].Items[4].Data, Msg(kasset::MOk));
+  EXPECT_EQ(dialogs[0].Items[5].Data, Msg(kasset::MCancel));
 
   char cancelled[260] = "never";
   EXPECT_EQ(Api().MakeDirectory(panel, cancelled, 0), 0);  // no answer queued: Esc
@@ -215,7 +219,7 @@ TEST_F(Requests, NewFoldersAreRecordedSilentlyOrByDialogAndCanBeEntered) {
                                                      "AVD12345.LOG"}));
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(listed[i].Attributes, 0x10u);
-    EXPECT_EQ(listed[i].Description, Msg(201));
+    EXPECT_EQ(listed[i].Description, Msg(kasset::MPendingFolderDescr));
     EXPECT_EQ(listed[i].Flags & 1u, 0u) << "a pending folder is not on the tape";
   }
 
@@ -240,7 +244,7 @@ TEST_F(Requests, CopyingInRecordsOnlyItemsOfThisMachine) {
   std::vector<SeenItem> listed = List(panel);
   ASSERT_EQ(Names(listed), (std::vector<std::string>{"LOCAL.TXT", "SCANS", "OLD", "MANUAL.DOC",
                                                      "AVD12345.LOG"}));
-  EXPECT_EQ(listed[0].Description, Fill(Msg(200), {source}));
+  EXPECT_EQ(listed[0].Description, Fill(Msg(kasset::MPendingPutDescr), {source}));
   EXPECT_EQ(listed[1].Attributes & 0x10, 0x10u);
 
   HostItems tapeOnly = ListedItems(panel, {"OLD"});
@@ -270,8 +274,8 @@ TEST_F(Requests, RequestsSurviveLeavingTheTapeAndEveryEnteredTapeShowsItsOwn) {
   // At the tape list, the destination panel gathers the requests of every tape.
   std::vector<SeenItem> shown = VirtualItems(panel, WithBackslash(dest_));
   ASSERT_EQ(Names(shown), (std::vector<std::string>{"MANUAL.DOC", "MANUAL.DOC", "A.TXT"}));
-  EXPECT_EQ(shown[0].Description, Fill(Msg(199), {"TAPE07"}));
-  EXPECT_EQ(shown[2].Description, Fill(Msg(199), {"TAPE08"}));
+  EXPECT_EQ(shown[0].Description, Fill(Msg(kasset::MRequestedFileDescr), {"TAPE07"}));
+  EXPECT_EQ(shown[2].Description, Fill(Msg(kasset::MRequestedFileDescr), {"TAPE08"}));
 
   ASSERT_EQ(Enter(panel, "tape07"), -1);
   Host().AnswerMenu(-1);
@@ -298,14 +302,16 @@ TEST_F(Requests, ShiftF2CancelsEveryRequestOfTheTapeAfterAsking) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].HelpTopic, "CancelRequest");
   EXPECT_EQ(boxes[0].Flags, 0u);
-  EXPECT_EQ(boxes[0].Lines, (std::vector<std::string>{Msg(47), Msg(48), Msg(49), Msg(1)}));
+  EXPECT_EQ(boxes[0].Lines, (std::vector<std::string>{
+                                Msg(kasset::MCancelRequestsTitle), Msg(kasset::MCancelRequestsText),
+                                Msg(kasset::MCancelRequestsButton), Msg(kasset::MCancel)}));
   EXPECT_TRUE(ControlCommands().empty());
   EXPECT_EQ(List(panel).size(), 5u);
 
   Host().ClearCalls();
   Host().AnswerMessage(0);  // cancel them
   EXPECT_EQ(Key(panel, KEY_F2, PKF_SHIFT), -1);
-  EXPECT_EQ(ControlCommands(), (std::vector<int>{3, 5, 4, 6}));
+  EXPECT_EQ(ControlCommands(), kBothPanelsRefreshed);
   for (const harness::HostCall& call : Host().CallsOf("Control")) EXPECT_EQ(call.Plugin, panel);
   EXPECT_EQ(Names(List(panel)), (std::vector<std::string>{"OLD", "MANUAL.DOC", "AVD12345.LOG"}));
   EXPECT_TRUE(VirtualItems(panel, WithBackslash(dest_)).empty());
@@ -357,9 +363,9 @@ TEST_F(Requests, RequestsThatWouldBreakTheirLineAreRefusedAndNeverWritten) {
     EXPECT_EQ(c.Attempt(), 0) << c.Label;
     auto boxes = Messages();
     ASSERT_EQ(boxes.size(), 1u) << c.Label;
-    EXPECT_EQ(boxes[0].Flags, 1u) << c.Label;
+    EXPECT_EQ(boxes[0].Flags, FMSG_WARNING) << c.Label;
     ASSERT_GE(boxes[0].Lines.size(), 3u) << c.Label;
-    EXPECT_EQ(boxes[0].Lines[1], Msg(202)) << c.Label;
+    EXPECT_EQ(boxes[0].Lines[1], Msg(kasset::MRequestRefused)) << c.Label;
     EXPECT_EQ(boxes[0].Lines[2], c.Offending) << c.Label;
   }
   EXPECT_TRUE(VirtualItems(panel, WithBackslash(dest_)).empty()) << "not even the sound GOOD.TXT";
@@ -388,12 +394,12 @@ TEST_F(Requests, ArraysHandedToTheHostOutliveTheRequestsTheyShow) {
   ASSERT_EQ(listedCount, 5);
   const char* putDescription = listed[0].Description;
   ASSERT_NE(putDescription, nullptr);
-  EXPECT_EQ(std::string(putDescription), Fill(Msg(200), {sourceSeen_}));
+  EXPECT_EQ(std::string(putDescription), Fill(Msg(kasset::MPendingPutDescr), {sourceSeen_}));
   EXPECT_STREQ(listed[0].FindData.cFileName, "LOCAL.TXT");
   ASSERT_EQ(requestedCount, 1);
   const char* requestedDescription = requested[0].Description;
   ASSERT_NE(requestedDescription, nullptr);
-  EXPECT_EQ(std::string(requestedDescription), Fill(Msg(199), {"TAPE07"}));
+  EXPECT_EQ(std::string(requestedDescription), Fill(Msg(kasset::MRequestedFileDescr), {"TAPE07"}));
   Api().FreeVirtualFindData(panel, requested, requestedCount);
   Api().FreeFindData(panel, listed, listedCount);
 }
@@ -427,10 +433,10 @@ TEST_P(PlacingLocally, ArvidRunsWithTheRequestFileAndItsExitCodeDecides) {
 
   auto menus = Menus();
   ASSERT_EQ(menus.size(), 1u);
-  EXPECT_EQ(menus[0].Title, Fill(Msg(50), {"TAPE07"}));
-  EXPECT_EQ(menus[0].Bottom, Msg(51));
+  EXPECT_EQ(menus[0].Title, Fill(Msg(kasset::MPlaceMenuTitle), {"TAPE07"}));
+  EXPECT_EQ(menus[0].Bottom, Msg(kasset::MPlaceMenuBottom));
   EXPECT_EQ(menus[0].HelpTopic, "PlaceRequest");
-  EXPECT_EQ(menus[0].Flags, 1u);
+  EXPECT_EQ(menus[0].Flags, FMENU_SHOWAMPERSAND_AUTOHIGHLIGHT);
   EXPECT_EQ(menus[0].MenuLines, MenuLinesOfThree());
   EXPECT_EQ(menus[0].MenuSelected, (std::vector<int>{0, 0, 1})) << "the cursor starts on the last";
 
@@ -440,19 +446,25 @@ TEST_P(PlacingLocally, ArvidRunsWithTheRequestFileAndItsExitCodeDecides) {
     case Outcome::Success:
       EXPECT_EQ(boxes[0].HelpTopic, "AVOK");
       EXPECT_EQ(boxes[0].Flags, 0u);
-      EXPECT_EQ(boxes[0].Lines, (std::vector<std::string>{Msg(66), Msg(67), Msg(0)}));
+      EXPECT_EQ(boxes[0].Lines,
+                (std::vector<std::string>{Msg(kasset::MArvidOkTitle), Msg(kasset::MArvidOkText),
+                                          Msg(kasset::MOk)}));
       break;
     case Outcome::ArvidError:
       EXPECT_EQ(boxes[0].HelpTopic, "AVError");
-      EXPECT_EQ(boxes[0].Flags, 1u);
+      EXPECT_EQ(boxes[0].Flags, FMSG_WARNING);
       EXPECT_EQ(boxes[0].Lines,
-                (std::vector<std::string>{Msg(63), Msg(64), Msg(c.Explanation), Msg(2), Msg(1)}));
+                (std::vector<std::string>{Msg(kasset::MArvidErrorTitle),
+                                          Msg(kasset::MArvidErrorText), Msg(c.Explanation),
+                                          Msg(kasset::MRetry), Msg(kasset::MCancel)}));
       break;
     case Outcome::StartProblem:
       EXPECT_EQ(boxes[0].HelpTopic, "StartAVProblem");
-      EXPECT_EQ(boxes[0].Flags, 1u);
+      EXPECT_EQ(boxes[0].Flags, FMSG_WARNING);
       EXPECT_EQ(boxes[0].Lines,
-                (std::vector<std::string>{Msg(60), Msg(61), command, Msg(2), Msg(62), Msg(1)}));
+                (std::vector<std::string>{
+                    Msg(kasset::MArvidStartTitle), Msg(kasset::MArvidStartText), command,
+                    Msg(kasset::MRetry), Msg(kasset::MArvidStartSettings), Msg(kasset::MCancel)}));
       break;
   }
   EXPECT_EQ(Host().CallsOf("SaveScreen").size(), 1u);
@@ -464,8 +476,8 @@ TEST_P(PlacingLocally, ArvidRunsWithTheRequestFileAndItsExitCodeDecides) {
   for (const std::string& line : console)
     if (line.rfind("title ", 0) == 0) titles.push_back(line.substr(6));
   ASSERT_EQ(titles.size(), 2u);
-  EXPECT_EQ(titles[0], Msg(65));
-  EXPECT_NE(titles[1], Msg(65));
+  EXPECT_EQ(titles[0], Msg(kasset::MArvidConsoleTitle));
+  EXPECT_NE(titles[1], Msg(kasset::MArvidConsoleTitle));
 #endif
 
   // The program read every request, whatever it answered.
@@ -483,7 +495,7 @@ TEST_P(PlacingLocally, ArvidRunsWithTheRequestFileAndItsExitCodeDecides) {
   EXPECT_TRUE(FilesIn(temp_).empty()) << "the request file is deleted after the run";
 
   bool cleared = c.Result == Outcome::Success;
-  const std::vector<int> refreshes = cleared ? std::vector<int>{3, 5, 4, 6} : std::vector<int>{};
+  const std::vector<int> refreshes = cleared ? kBothPanelsRefreshed : std::vector<int>{};
   EXPECT_EQ(ControlCommands(), refreshes);
   EXPECT_EQ(StillPending(panel), !cleared);
   EXPECT_EQ(VirtualItems(panel, WithBackslash(dest_)).size(), cleared ? 0u : 1u);
@@ -492,9 +504,9 @@ TEST_P(PlacingLocally, ArvidRunsWithTheRequestFileAndItsExitCodeDecides) {
 INSTANTIATE_TEST_SUITE_P(
     ExitCodes, PlacingLocally,
     ::testing::Values(ArvidCase{"Success", 0, Outcome::Success, 0},
-                      ArvidCase{"Code3", 3, Outcome::ArvidError, 70},
-                      ArvidCase{"Code120", 120, Outcome::ArvidError, 187},
-                      ArvidCase{"Code127", 127, Outcome::ArvidError, 187},
+                      ArvidCase{"Code3", 3, Outcome::ArvidError, kasset::MArvidExitCode1 + 2},
+                      ArvidCase{"Code120", 120, Outcome::ArvidError, kasset::MArvidExitCodeHigh},
+                      ArvidCase{"Code127", 127, Outcome::ArvidError, kasset::MArvidExitCodeHigh},
                       ArvidCase{"Code200", 200, Outcome::StartProblem, 0},
                       ArvidCase{"NotStarted", -1, Outcome::StartProblem, 0}),
     [](const ::testing::TestParamInfo<ArvidCase>& info) { return std::string(info.param.Label); });
@@ -510,7 +522,8 @@ TEST_F(Requests, TryingAgainRunsArvidAgainWithTheSameRequests) {
   EXPECT_EQ(Messages().size(), 2u);
   EXPECT_EQ(Host().CallsOf("SaveScreen").size(), 2u);
   std::vector<std::string> log = ArvidLog();
-  std::string get = Fill(Msg(194), {"DOCS\\", "MANUAL.DOC", ShortForm(WithBackslash(dest_))});
+  std::string get =
+      Fill(Msg(kasset::MRequestGetFile), {"DOCS\\", "MANUAL.DOC", ShortForm(WithBackslash(dest_))});
   EXPECT_EQ(TimesDone(log, get), 2)
       << "both runs read the same request file";
   EXPECT_TRUE(FilesIn(temp_).empty());
@@ -543,20 +556,86 @@ TEST_F(Requests, TheStartProblemOffersTheRequestSettings) {
   EXPECT_FALSE(StillPending(panel));
 }
 
+// The request file's path reaches Arvid as "@" and the file's short form, which holds no
+// space: a program that splits its command line by the usual rules and one that takes the
+// text after " @" as it stands both find the file. Only a volume without short names gives
+// the long path, and then the whole "@path" is quoted.
+struct CommandLineCase {
+  const char* Label;
+  const char* TemporaryFolder;  // the system's temporary folder, inside the scenario's own
+  bool ShortNames;              // false: the volume gives no short names (native stand-in only)
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.Label; }
+
+class ArvidCommandLine : public Requests, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(ArvidCommandLine, NamesTheRequestFileSoThatEveryReadingFindsIt) {
+  const CommandLineCase& c = GetParam();
+#ifdef _WIN32
+  if (!c.ShortNames) GTEST_SKIP() << "short names cannot be switched off for one test here";
+#endif
+  UseTemporaryFolder(c.TemporaryFolder);
+  if (!c.ShortNames) SetEnvironment("KASSET_SHORT_NAMES", "off");
+  Setting("AVComStr", ArvidCommand(0) + " -R");  // -R: the program logs its raw command line
+  Start();
+  FarHandle panel = RecordThree();
+  Host().AnswerMenu(0);
+  Host().AnswerMessage(0);
+  EXPECT_EQ(Key(panel, KEY_F2, 0), -1);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].HelpTopic, "AVOK") << "Arvid read the request file by that path";
+
+  const std::vector<std::string> log = ArvidLog();
+  std::string argument, raw;  // the request argument as split, the command line as it stands
+  for (const std::string& line : log) {
+    if (line.rfind("RUN ", 0) == 0 && line.find(" @") != std::string::npos)
+      argument = line.substr(line.find(" @") + 1);
+    if (line.rfind("LINE ", 0) == 0) raw = line.substr(5);
+  }
+  const std::string folder = c.ShortNames ? ShortForm(temp_) : temp_;
+  ASSERT_EQ(argument.rfind("@" + folder + fixture::kSeparator, 0), 0u) << argument;
+  const std::string path = argument.substr(1);
+  ASSERT_GT(raw.size(), path.size() + 4);
+  if (c.ShortNames) {
+    EXPECT_EQ(path.find(' '), std::string::npos) << path;
+    EXPECT_EQ(raw.substr(raw.size() - path.size() - 2), " @" + path) << raw;
+  } else {
+    const std::string name = platform::ComputerName() + ".000";
+    EXPECT_EQ(path.substr(path.size() - name.size()), name);
+    EXPECT_EQ(raw.substr(raw.size() - path.size() - 4), " \"@" + path + "\"") << raw;
+  }
+  for (const std::string& line :
+       RequestLinesOfThree(ShortForm(WithBackslash(dest_)), ShortForm(sourceSeen_)))
+    EXPECT_EQ(TimesDone(log, line), 1) << "AVCOMSTR.LOG lacks " << line;
+  EXPECT_TRUE(FilesIn(temp_).empty());
+  EXPECT_FALSE(StillPending(panel));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TemporaryFolders, ArvidCommandLine,
+    ::testing::Values(CommandLineCase{"WithoutSpace", "tmp", true},
+                      CommandLineCase{"WithSpace", "Temp Dir", true},
+                      CommandLineCase{"WithSpaceAndNoShortNames", "Temp Dir", false}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) {
+      return std::string(info.param.Label);
+    });
+
 // ---- Placing with Arvid on another machine ---------------------------------------------------
 
 class PlacingRemotely : public Requests {
  protected:
   // A folder of this machine in a request line for the Arvid machine: its short form under the
-  // drive W: when the rule's prefix reaches that form, else the folder as recorded under W:.
-  std::string SeenAsW(const std::string& folder) const {
+  // drive (W: unless named) when the rule's prefix reaches that form, else the folder as
+  // recorded under the drive.
+  std::string SeenAsW(const std::string& folder, const std::string& drive = "W:") const {
     auto under = [&](const std::string& path) -> std::optional<std::string> {
       if (path.size() < work_.size()) return std::nullopt;
       for (std::size_t i = 0; i < work_.size(); ++i)
         if (std::toupper(static_cast<unsigned char>(path[i])) !=
             std::toupper(static_cast<unsigned char>(work_[i])))
           return std::nullopt;
-      return "W:" + path.substr(work_.size());
+      return drive + path.substr(work_.size());
     };
     if (auto seen = under(ShortForm(folder))) return *seen;
     return under(folder).value_or(ShortForm(folder));
@@ -590,12 +669,12 @@ TEST_F(PlacingRemotely, TheRequestFileGoesUnderTheFirstFreeNameAndTheRequestsAre
 
   std::vector<std::string> expected =
       RequestLinesOfThree(SeenAsW(WithBackslash(dest_)), SeenAsW(sourceSeen_));
-  expected.push_back(Msg(198));
+  expected.push_back(Msg(kasset::MRequestDismount));
   std::string bytes;
   for (const std::string& line : expected) bytes += line + "\r\n";
   EXPECT_EQ(FileBytes(JoinPath(requests_, computer_ + ".002")), bytes);
   EXPECT_TRUE(ArvidLog().empty()) << "nothing is run for another machine";
-  EXPECT_EQ(ControlCommands(), (std::vector<int>{3, 5, 4, 6}));
+  EXPECT_EQ(ControlCommands(), kBothPanelsRefreshed);
   EXPECT_FALSE(StillPending(panel));
 }
 
@@ -616,11 +695,12 @@ TEST_F(PlacingRemotely, FoldersAndFilesHaveTheirOwnLineKinds) {
 
   Host().AnswerMenu(0);
   EXPECT_EQ(Key(panel, KEY_F2, 0), -1);
-  EXPECT_EQ(FileLines(JoinPath(requests_, computer_ + ".000")),
-            (std::vector<std::string>{Fill(Msg(193), {"", "DOCS", destination}),
-                                      Fill(Msg(194), {"", "README.TXT", destination}),
-                                      Fill(Msg(195), {source, "SCANS", ""}),
-                                      Fill(Msg(196), {source, "LOCAL.TXT", ""})}))
+  EXPECT_EQ(
+      FileLines(JoinPath(requests_, computer_ + ".000")),
+      (std::vector<std::string>{Fill(Msg(kasset::MRequestGetFolder), {"", "DOCS", destination}),
+                                Fill(Msg(kasset::MRequestGetFile), {"", "README.TXT", destination}),
+                                Fill(Msg(kasset::MRequestPutFolder), {source, "SCANS", ""}),
+                                Fill(Msg(kasset::MRequestPutFile), {source, "LOCAL.TXT", ""})}))
       << "gets at the root have an empty tape folder; no dismount line unless asked for";
 }
 
@@ -635,8 +715,10 @@ TEST_F(PlacingRemotely, AFolderWithoutATranslationRuleIsRefusedWithAWarning) {
   auto boxes = Messages();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].HelpTopic, "ProblemsWithF5");
-  EXPECT_EQ(boxes[0].Flags, 1u);
-  EXPECT_EQ(boxes[0].Lines, (std::vector<std::string>{Msg(41), Msg(42), dest_, Msg(1), Msg(43)}));
+  EXPECT_EQ(boxes[0].Flags, FMSG_WARNING);
+  EXPECT_EQ(boxes[0].Lines, (std::vector<std::string>{
+                                Msg(kasset::MNoTranslationTitle), Msg(kasset::MNoTranslationText),
+                                dest_, Msg(kasset::MCancel), Msg(kasset::MNoTranslationSettings)}));
   EXPECT_TRUE(VirtualItems(panel, WithBackslash(dest_)).empty());
 
   // The second button opens the request settings of a remote Arvid.
@@ -670,9 +752,11 @@ TEST_F(PlacingRemotely, AMissingRequestFolderKeepsTheRequestsUntilItExists) {
   ASSERT_EQ(boxes.size(), 2u);
   for (const harness::HostCall& box : boxes) {
     EXPECT_EQ(box.HelpTopic, "RequestProblems");
-    EXPECT_EQ(box.Flags, 1u);
+    EXPECT_EQ(box.Flags, FMSG_WARNING);
     EXPECT_EQ(box.Lines,
-              (std::vector<std::string>{Msg(56), Msg(57), missing, Msg(2), Msg(59), Msg(1)}));
+              (std::vector<std::string>{
+                  Msg(kasset::MRequestProblemTitle), Msg(kasset::MRequestFolderMissing), missing,
+                  Msg(kasset::MRetry), Msg(kasset::MRequestSettingsButton), Msg(kasset::MCancel)}));
   }
   EXPECT_TRUE(StillPending(panel));
 
@@ -683,6 +767,143 @@ TEST_F(PlacingRemotely, AMissingRequestFolderKeepsTheRequestsUntilItExists) {
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(FilesIn(missing), (std::vector<std::string>{computer_ + ".000"}));
   EXPECT_FALSE(StillPending(panel));
+}
+
+// A substitution rule that would put "|" or a control byte into a request line (another
+// field, or another line that Arvid carries out) is unusable: stored so, it counts as empty.
+struct RuleCase {
+  const char* Label;
+  std::string Rule;                   // rule 1; the scenario's folder as its local prefix
+  std::string Next;                   // rule 2
+  std::optional<std::string> Drive;   // the drive the requests name; nothing: refused
+};
+
+void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.Label; }
+
+class SubstitutionRules : public PlacingRemotely, public ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(SubstitutionRules, NeverPutAnotherFieldOrLineIntoTheRequestFile) {
+  const RuleCase& c = GetParam();
+  Setting("DriveLettersSubstitution1", work_ + c.Rule);
+  Setting("DriveLettersSubstitution2", c.Next.empty() ? "" : work_ + c.Next);
+  Start();
+  FarHandle panel = OpenFromMenu();
+  ASSERT_EQ(Enter(panel, "TAPE07"), -1);
+  HostItems readme = ListedItems(panel, {"README.TXT"});
+  HostItems local;
+  local.AddLocalFile("LOCAL.TXT", 0x20, 10);
+  const int recorded = c.Drive ? -1 : 0;
+  EXPECT_EQ(CopyOut(panel, readme, dest_, dest_), recorded);
+  EXPECT_EQ(CopyIn(panel, local, source_), recorded);
+  const std::string source = WithBackslash(platform::CurrentFolder());
+  if (!c.Drive) {
+    auto boxes = Messages();
+    ASSERT_EQ(boxes.size(), 2u) << "no rule translates the folders";
+    for (const harness::HostCall& box : boxes) EXPECT_EQ(box.HelpTopic, "ProblemsWithF5");
+    EXPECT_FALSE(StillPending(panel));
+    EXPECT_TRUE(FilesIn(requests_).empty());
+    return;
+  }
+  EXPECT_TRUE(Messages().empty());
+  Host().AnswerMenu(0);
+  EXPECT_EQ(Key(panel, KEY_F2, 0), -1);
+  EXPECT_EQ(FileBytes(JoinPath(requests_, computer_ + ".000")),
+            Fill(Msg(kasset::MRequestGetFile),
+                 {"", "README.TXT", SeenAsW(WithBackslash(dest_), *c.Drive)}) +
+                "\r\n" +
+                Fill(Msg(kasset::MRequestPutFile), {SeenAsW(source, *c.Drive), "LOCAL.TXT", ""}) +
+                "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SubstitutionRules,
+    ::testing::Values(RuleCase{"FieldSeparator", "=W:|X", "", std::nullopt},
+                      RuleCase{"CrLfAndADismountLine", "=W:\r\nDISMOUNT", "", std::nullopt},
+                      RuleCase{"ControlByte", "=W:\x01", "", std::nullopt},
+                      RuleCase{"Sound", "=W:", "", "W:"},
+                      RuleCase{"UnusableBeforeASoundOne", "=W:|X", "=V:", "V:"}),
+    [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.Label); });
+
+// The remote request settings take no rule or request folder that a request line could not
+// carry: OK names it and brings the dialog back with what was typed.
+TEST_F(PlacingRemotely, TheSettingsDialogRefusesRulesAndFoldersThatNoRequestLineCanCarry) {
+  constexpr int kFolderItem = 2, kFirstRuleItem = 5, kOkItem = 16;
+  Start();
+  struct Case {
+    const char* Label;
+    int Item;
+    std::string Typed;
+  } cases[] = {
+      {"rule with |", kFirstRuleItem, "Q:=W:|X"},
+      {"rule with CR LF", kFirstRuleItem + 3, "Q:=W:\r\nDISMOUNT"},
+      {"rule with a control byte", kFirstRuleItem + 7, "Q:\x1f=W:"},
+      {"request folder with |", kFolderItem, requests_ + "|X"},
+  };
+  for (const Case& c : cases) {
+    Host().ClearCalls();
+    harness::DialogAnswer typed;
+    typed.ClosedBy = kOkItem;
+    typed.Typed[c.Item] = c.Typed;
+    Host().AnswerDialog(typed);
+    Host().AnswerMessage(0);
+    // The dialog comes back; Esc leaves it.
+    EXPECT_EQ(Api().Configure(1), 0) << c.Label;
+    auto boxes = Messages();
+    ASSERT_EQ(boxes.size(), 1u) << c.Label;
+    EXPECT_EQ(boxes[0].HelpTopic, "ConfigurationRequestRemote");
+    EXPECT_EQ(boxes[0].Flags, FMSG_WARNING);
+    EXPECT_EQ(boxes[0].Lines,
+              (std::vector<std::string>{Msg(kasset::MRequestRemoteTitle),
+                                        Msg(kasset::MSettingRefused), c.Typed, Msg(kasset::MOk)}))
+        << c.Label;
+    auto dialogs = Dialogs();
+    ASSERT_EQ(dialogs.size(), 2u) << c.Label;
+    EXPECT_EQ(dialogs[1].Items[static_cast<std::size_t>(c.Item)].Data, c.Typed)
+        << "kept for correcting: " << c.Label;
+  }
+  EXPECT_EQ(platform::RegistryRead(rootKey_ + "\\KASSET", "DriveLettersSubstitution0")->Data, "")
+      << "nothing was saved";
+  EXPECT_EQ(platform::RegistryRead(rootKey_ + "\\KASSET", "RequestFolder")->Data, requests_);
+
+  // Corrected, the values are taken and saved.
+  Host().ClearCalls();
+  harness::DialogAnswer wrong;
+  wrong.ClosedBy = kOkItem;
+  wrong.Typed[kFirstRuleItem] = "Q:=W:|X";
+  Host().AnswerDialog(wrong);
+  Host().AnswerMessage(0);
+  harness::DialogAnswer corrected;
+  corrected.ClosedBy = kOkItem;
+  corrected.Typed[kFirstRuleItem] = "Q:=W:";
+  Host().AnswerDialog(corrected);
+  EXPECT_EQ(Api().Configure(1), -1);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(platform::RegistryRead(rootKey_ + "\\KASSET", "DriveLettersSubstitution0")->Data,
+            "Q:=W:");
+}
+
+TEST_F(PlacingRemotely, StoredRulesAndFoldersThatNoRequestLineCanCarryCountAsEmpty) {
+  Setting("RequestFolder", requests_ + "|X");
+  Setting("DriveLettersSubstitution0", "Q:=W:\r\nDISMOUNT");
+  Start();
+  EXPECT_EQ(Api().Configure(1), 0);  // the dialog shows the settings; Esc leaves it
+  auto dialogs = Dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].Items[2].Data, "");
+  EXPECT_EQ(dialogs[0].Items[5].Data, "");
+  EXPECT_EQ(dialogs[0].Items[6].Data, work_ + "=W:") << "a sound rule is read as it is";
+
+  FarHandle panel = RecordThree();
+  Host().AnswerMenu(0);
+  Host().AnswerMessage(2);
+  EXPECT_EQ(Key(panel, KEY_F2, 0), -1);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].Lines,
+            (std::vector<std::string>{Msg(kasset::MRequestProblemTitle),
+                                      Msg(kasset::MRequestFolderMissing), "", Msg(kasset::MRetry),
+                                      Msg(kasset::MRequestSettingsButton), Msg(kasset::MCancel)}))
+      << "no request folder";
+  EXPECT_TRUE(StillPending(panel));
 }
 
 // ---- Closing the panel -----------------------------------------------------------------------
@@ -714,9 +935,12 @@ TEST_P(ClosingQuestion, EachAnswerDecidesAboutThePanelAndItsRequests) {
   auto boxes = Messages();
   ASSERT_GE(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].HelpTopic, "CloseQuery");
-  EXPECT_EQ(boxes[0].Flags, 1u);
-  EXPECT_EQ(boxes[0].Lines, (std::vector<std::string>{Msg(52), Fill(Msg(53), {"TAPE07"}), Msg(54),
-                                                     Msg(55), Msg(1)}));
+  EXPECT_EQ(boxes[0].Flags, FMSG_WARNING);
+  EXPECT_EQ(
+      boxes[0].Lines,
+      (std::vector<std::string>{
+          Msg(kasset::MCloseQueryTitle), Fill(Msg(kasset::MCloseQueryText), {"TAPE07"}),
+          Msg(kasset::MCloseQueryPlace), Msg(kasset::MCloseQueryDiscard), Msg(kasset::MCancel)}));
   EXPECT_EQ(Host().UnusedAnswers(), 0u);
   EXPECT_EQ(StillPending(panel), c.StillPending);
 
@@ -749,7 +973,7 @@ TEST_F(Requests, ClosingAsksEveryEnteredTapeInListOrderAndStopsAtTheFirstRefusal
   EXPECT_EQ(CloseEvent(panel), -1);
   auto boxes = Messages();
   ASSERT_EQ(boxes.size(), 1u) << "TAPE08 is not asked once TAPE07 refused";
-  EXPECT_EQ(boxes[0].Lines[1], Fill(Msg(53), {"TAPE07"}));
+  EXPECT_EQ(boxes[0].Lines[1], Fill(Msg(kasset::MCloseQueryText), {"TAPE07"}));
 
   Host().ClearCalls();
   Host().AnswerMessage(1);  // discard TAPE07's
@@ -757,7 +981,7 @@ TEST_F(Requests, ClosingAsksEveryEnteredTapeInListOrderAndStopsAtTheFirstRefusal
   EXPECT_EQ(CloseEvent(panel), 0);
   boxes = Messages();
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1].Lines[1], Fill(Msg(53), {"TAPE08"}));
+  EXPECT_EQ(boxes[1].Lines[1], Fill(Msg(kasset::MCloseQueryText), {"TAPE08"}));
   EXPECT_TRUE(VirtualItems(panel, WithBackslash(dest_)).empty());
 }
 

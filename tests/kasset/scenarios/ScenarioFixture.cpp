@@ -40,33 +40,9 @@ std::string FieldText(const char (&field)[N]) {
   return std::string(field, zero ? static_cast<const char*>(zero) - field : N);
 }
 
-std::uint64_t FileTimeValue(const FarFileTime& time) {
-  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-SeenItem Seen(const PluginPanelItem& item) {
-  SeenItem seen;
-  seen.Name = FieldText(item.FindData.cFileName);
-  seen.ShortName = FieldText(item.FindData.cAlternateFileName);
-  seen.Attributes = item.FindData.dwFileAttributes;
-  seen.Size = (static_cast<std::uint64_t>(item.FindData.nFileSizeHigh) << 32) |
-              item.FindData.nFileSizeLow;
-  seen.LastWrite = FileTimeValue(item.FindData.ftLastWriteTime);
-  seen.Flags = item.Flags;
-  seen.HasDescription = item.Description != nullptr;
-  if (item.Description) seen.Description = item.Description;
-  return seen;
-}
-
 int g_scenarioNumber = 0;
 
 }  // namespace
-
-std::vector<std::string> Names(const std::vector<SeenItem>& items) {
-  std::vector<std::string> names;
-  for (const SeenItem& item : items) names.push_back(item.Name);
-  return names;
-}
 
 // ---- Host items ----------------------------------------------------------------------------
 
@@ -120,27 +96,35 @@ void PluginScenario::SetUp() {
   std::string id = std::to_string(ProcessId()) + "-" + std::to_string(g_scenarioNumber);
   fs::path work = fs::temp_directory_path() / ("kasset-scenario-" + id);
   fs::remove_all(work);
-  for (const char* folder : {"tapes", "dest", "source", "tmp", "requests"})
+  for (const char* folder : {"tapes", "dest", "source", "requests"})
     fs::create_directories(work / folder);
   work_ = work.string();
   tapes_ = (work / "tapes").string();
   dest_ = (work / "dest").string();
   source_ = (work / "source").string();
-  temp_ = (work / "tmp").string();
   requests_ = (work / "requests").string();
   savedCurrentFolder_ = fs::current_path().string();
 
 #ifdef _WIN32
   rootKey_ = "Software\\KassetScenarios\\S" + id;
-  SetEnvironment("TMP", temp_);
-  SetEnvironment("TEMP", temp_);
 #else
   rootKey_ = "Software\\FarTest\\Plugins";
   SetEnvironment("KASSET_REGISTRY", (work / "registry").string());
   SetEnvironment("KASSET_CONSOLE_LOG", (work / "console.log").string());
+#endif
+  UseTemporaryFolder("tmp");
+  Setting("TapesDirectory", tapes_);
+}
+
+void PluginScenario::UseTemporaryFolder(const std::string& name) {
+  temp_ = JoinPath(work_, name);
+  fs::create_directories(temp_);
+#ifdef _WIN32
+  SetEnvironment("TMP", temp_);
+  SetEnvironment("TEMP", temp_);
+#else
   SetEnvironment("TMPDIR", temp_);
 #endif
-  Setting("TapesDirectory", tapes_);
 }
 
 void PluginScenario::TearDown() {
@@ -254,7 +238,7 @@ std::vector<SeenItem> PluginScenario::List(FarHandle panel, int opMode) {
   int count = 0;
   std::vector<SeenItem> seen;
   EXPECT_EQ(exports_->GetFindData(panel, &items, &count, opMode), -1);
-  for (int i = 0; i < count; ++i) seen.push_back(Seen(items[i]));
+  for (int i = 0; i < count; ++i) seen.push_back(fixture::SeenItemOf(items[i]));
   exports_->FreeFindData(panel, items, count);
   return seen;
 }
@@ -286,7 +270,7 @@ std::vector<SeenItem> PluginScenario::VirtualItems(FarHandle panel, const std::s
   int answer = exports_->GetVirtualFindData(panel, &items, &count, path.c_str());
   if (result) *result = answer;
   std::vector<SeenItem> seen;
-  for (int i = 0; i < count; ++i) seen.push_back(Seen(items[i]));
+  for (int i = 0; i < count; ++i) seen.push_back(fixture::SeenItemOf(items[i]));
   exports_->FreeVirtualFindData(panel, items, count);
   return seen;
 }

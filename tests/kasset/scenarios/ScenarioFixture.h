@@ -15,23 +15,16 @@
 #include "kasset/host/FARIntf.h"
 #include "tests/kasset/harness/ScriptedHost.h"
 #include "tests/kasset/scenarios/PluginExports.h"
+#include "tests/kasset/support/PanelItems.h"
 
 namespace scenario {
 
-// One panel item as the host received it (texts copied before the array is released).
-struct SeenItem {
-  std::string Name;
-  std::string ShortName;
-  std::uint32_t Attributes = 0;
-  std::uint64_t Size = 0;
-  std::uint64_t LastWrite = 0;
-  std::uint32_t Flags = 0;
-  bool HasDescription = false;
-  std::string Description;
-};
+using fixture::Names;
+using fixture::SeenItem;
 
-// The names of the items, in their order.
-std::vector<std::string> Names(const std::vector<SeenItem>& items);
+// The Control commands by which the plugin has both panels updated and redrawn, in order.
+inline const std::vector<int> kBothPanelsRefreshed = {
+    FCTL_UPDATEPANEL, FCTL_REDRAWPANEL, FCTL_UPDATEANOTHERPANEL, FCTL_REDRAWANOTHERPANEL};
 
 struct SeenInfoLine {
   std::string Text, Data;
@@ -113,6 +106,11 @@ class PluginScenario : public ::testing::Test {
   // The lines the simulated Arvid program appended to AVCOMSTR.LOG in the tapes folder.
   std::vector<std::string> ArvidLog() const;
 
+  // Makes a new folder of the scenario's own, named so, the system's temporary folder.
+  void UseTemporaryFolder(const std::string& name);
+  // Sets a variable of the process environment until the scenario ends.
+  void SetEnvironment(const std::string& name, const std::string& value);
+
   std::string Msg(int number) const { return host_->Msg(number); }
   harness::ScriptedHost& Host() { return *host_; }
   const PluginExports& Api() const { return *exports_; }
@@ -133,7 +131,6 @@ class PluginScenario : public ::testing::Test {
  private:
   std::string savedCurrentFolder_;
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
-  void SetEnvironment(const std::string& name, const std::string& value);
 
   std::unique_ptr<harness::ScriptedHost> host_;
   std::unique_ptr<harness::PluginModule> module_;

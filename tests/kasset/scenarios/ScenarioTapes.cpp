@@ -72,6 +72,16 @@ TdrTape Hostile() {
   return tape;
 }
 
+TdrTape Spaced() {
+  TdrTape tape;
+  tape.Root.Folders = {
+      Folder("MY DIR", {File("A.TXT", 1)}, {Folder("SUB", {File("S.TXT", 1)})}),
+      Folder("MY", {File("B.TXT", 1)}),
+      Folder("ONLY ONE", {File("C.TXT", 1)}, {Folder("SUB DIR", {File("D.TXT", 1)})}),
+  };
+  return tape;
+}
+
 }  // namespace
 
 std::string WriteTape(const std::string& tapesFolder, const std::string& fileName, Tape tape) {
@@ -85,6 +95,7 @@ std::string WriteTape(const std::string& tapesFolder, const std::string& fileNam
       readOnly = false;
       break;
     case Tape::Hostile: description = Hostile(); break;
+    case Tape::Spaced: description = Spaced(); break;
     case Tape::Damaged:
       description = Tape08();
       description.Damage.CutTo = 150;  // the file table runs past the end of the file

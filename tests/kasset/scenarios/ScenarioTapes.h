@@ -15,6 +15,11 @@
 // DIRECT (direct mode, writable file): DOCS\README.TXT "Direct readme".
 // HOSTILE (tape mode): files whose names hold a CR and a "|", as a damaged or forged
 // catalogue could carry them: "EVIL<CR>X.TXT", "PIPE|X.TXT", and the sound GOOD.TXT.
+// SPACED (tape mode): folders whose stored names hold an inner space, listed by the part
+// before it, in this table order:
+//   MY DIR   A.TXT; SUB (S.TXT)
+//   MY       B.TXT                (named by its display name alone)
+//   ONLY ONE C.TXT; SUB DIR (D.TXT)
 #pragma once
 
 #include <cstdint>
@@ -24,7 +29,7 @@
 
 namespace scenario {
 
-enum class Tape { Tape07, Tape08, Direct, Hostile, Damaged };
+enum class Tape { Tape07, Tape08, Direct, Hostile, Spaced, Damaged };
 
 // Writes the tape's TDR file under the file name given (the tape name comes from it) and
 // sets the read-only attribute for the tapes shown in tape mode. The damaged tape has a

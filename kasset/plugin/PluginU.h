@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "kasset/host/FARIntf.h"
+#include "kasset/host/HostRoutines.h"
 
 #if defined(_WIN32)
 #define KASSET_EXPORT  // exported by the library's list of exports

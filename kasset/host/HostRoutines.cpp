@@ -1,4 +1,4 @@
-#include "kasset/host/FARIntf.h"
+#include "kasset/host/HostRoutines.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -209,6 +209,21 @@ void ShowException() {
   } catch (...) {
     // Nothing can be shown; the entry point still returns its failure value.
   }
+}
+
+void ControlPanel(FarHandle panel, int command, std::intptr_t parameter) {
+  if (const FarApiControl control = g_host.Control)
+    control(panel, command, reinterpret_cast<void*>(parameter));
+}
+
+void RefreshInfoPanel(FarHandle panel) {
+  const FarApiControl control = g_host.Control;
+  if (control == nullptr) return;
+  PanelInfo other{};
+  if (!control(panel, FCTL_GETANOTHERPANELINFO, &other)) return;
+  if (other.PanelType != PTYPE_INFOPANEL) return;
+  ControlPanel(panel, FCTL_UPDATEANOTHERPANEL, 1);
+  ControlPanel(panel, FCTL_REDRAWANOTHERPANEL, 0);
 }
 
 }  // namespace kasset

@@ -1,9 +1,10 @@
-#include "kasset/frame/Common.h"
+#include "kasset/frame/Processes.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "kasset/host/FARLang.h"
+#include "kasset/host/HostRoutines.h"
 #include "kasset/platform/Platform.h"
 
 namespace kasset {
@@ -106,67 +107,6 @@ void ClearConsole() {
   if (!buffer) return;
   platform::MoveConsoleCursor(0, 0);
   platform::FillConsole('\0', buffer->Attributes, buffer->Width * buffer->Height);
-}
-
-std::string OemToAnsi(const std::string& text) { return platform::OemToAnsiText(text); }
-
-std::string AnsiToOem(const std::string& text) { return platform::AnsiToOemText(text); }
-
-std::string OemUpperCase(const std::string& text) {
-  return AnsiToOem(platform::AnsiUpper(OemToAnsi(text)));
-}
-
-std::string FileTitleUpper(const std::string& path) {
-  const std::size_t folderEnd = path.find_last_of("\\/:");
-  std::string name = folderEnd == std::string::npos ? path : path.substr(folderEnd + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return OemUpperCase(name);
-}
-
-std::string ShortPathName(const std::string& path) {
-  std::string shortPath = platform::ShortPath(path);
-  return shortPath.empty() ? path : shortPath;
-}
-
-void SplitFirstComponent(std::string& path, std::string& first) {
-  const std::size_t separator = path.find('\\');
-  if (separator == std::string::npos) {
-    first = std::move(path);
-    path.clear();
-  } else {
-    first = path.substr(0, separator);
-    path.erase(0, separator + 1);
-  }
-}
-
-void AddTrailingBackslash(std::string& text) {
-  if (text.empty() || text.back() != '\\') text += '\\';
-}
-
-std::string PreferNonEmpty(const std::string& fallback, const std::string& preferred) {
-  return preferred.empty() ? fallback : preferred;
-}
-
-bool IsDirectory(const std::string& path) {
-  const std::uint32_t attributes = platform::FileAttributes(path);
-  return attributes != platform::kInvalidAttributes &&
-         (attributes & platform::kAttrDirectory) != 0;
-}
-
-bool NotReadOnly(std::uint32_t attributes) {
-  return attributes != platform::kInvalidAttributes &&
-         (attributes & platform::kAttrReadOnly) == 0;
-}
-
-void RefreshInfoPanel(FarHandle plugin) {
-  const FarApiControl control = Host().Control;
-  if (control == nullptr) return;
-  PanelInfo other{};
-  if (!control(plugin, FCTL_GETANOTHERPANELINFO, &other)) return;
-  if (other.PanelType != PTYPE_INFOPANEL) return;
-  control(plugin, FCTL_UPDATEANOTHERPANEL, reinterpret_cast<void*>(std::intptr_t{1}));
-  control(plugin, FCTL_REDRAWANOTHERPANEL, nullptr);
 }
 
 }  // namespace kasset

@@ -1,28 +1,18 @@
-// Shared utilities: running a program behind the saved screen, texts, paths, the info panel.
+// Running a program behind the saved screen and the console title, in its own folder.
 #ifdef _WIN32
-#include <windows.h>  // before the plugin's headers, which set aside two of its macros
+#include <windows.h>
 #endif
 
 #include <cctype>
 #include <fstream>
-#include <sstream>
 
-#include "kasset/frame/Common.h"
+#include "kasset/frame/Processes.h"
 #include "kasset/host/FARLang.h"
 #include "kasset/platform/Platform.h"
 #include "tests/kasset/frame/FrameFixture.h"
 
 namespace frametest {
 namespace {
-
-// The code pages the plugin's users have: OEM 866 and ANSI 1251 (always so natively).
-bool RussianCodePages() {
-#ifdef _WIN32
-  return GetOEMCP() == 866 && GetACP() == 1251;
-#else
-  return true;
-#endif
-}
 
 bool SameFolder(const std::string& first, const std::string& second) {
 #ifdef _WIN32
@@ -38,7 +28,7 @@ bool SameFolder(const std::string& first, const std::string& second) {
 #endif
 }
 
-class CommonTest : public FrameTest {
+class ProcessesTest : public FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
@@ -79,7 +69,7 @@ class CommonTest : public FrameTest {
   }
 };
 
-TEST_F(CommonTest, RunAndWaitGivesTheExitCodeAndPassesAQuotedParameter) {
+TEST_F(ProcessesTest, RunAndWaitGivesTheExitCodeAndPassesAQuotedParameter) {
   const std::string title = platform::ConsoleTitle();
   const std::string request = "@" + PluginPath(Temp() / "request dir" / "COMP.000");
   EXPECT_EQ(kasset::RunAndWait(Probe() + " 7 -Y", request), 7);
@@ -104,7 +94,7 @@ TEST_F(CommonTest, RunAndWaitGivesTheExitCodeAndPassesAQuotedParameter) {
 #endif
 }
 
-TEST_F(CommonTest, RunAndWaitPassesExitCodes) {
+TEST_F(ProcessesTest, RunAndWaitPassesExitCodes) {
   for (int code : {0, 3, 127, 200}) {
     Host().ClearCalls();
     EXPECT_EQ(kasset::RunAndWait(Probe(), std::to_string(code)), code);
@@ -112,7 +102,7 @@ TEST_F(CommonTest, RunAndWaitPassesExitCodes) {
   }
 }
 
-TEST_F(CommonTest, RunAndWaitOfAMissingProgramGivesMinusOneAndPutsEverythingBack) {
+TEST_F(ProcessesTest, RunAndWaitOfAMissingProgramGivesMinusOneAndPutsEverythingBack) {
   const std::string title = platform::ConsoleTitle();
   const std::string missing = PluginPath(Temp() / "no such folder" / "ARVID20.EXE");
   for (const std::string& command : {missing + " -Y_AVCOMST.EXE", PluginPath(Temp() / "NONE.EXE")}) {
@@ -125,7 +115,7 @@ TEST_F(CommonTest, RunAndWaitOfAMissingProgramGivesMinusOneAndPutsEverythingBack
   EXPECT_TRUE(ProbeReport().empty());
 }
 
-TEST_F(CommonTest, RunAndWaitRunsInTheProgramsFolderWhateverItsParametersName) {
+TEST_F(ProcessesTest, RunAndWaitRunsInTheProgramsFolderWhateverItsParametersName) {
   const std::string elsewhere = PluginPath(Temp() / "tapes");
   EXPECT_EQ(kasset::RunAndWait(Probe() + " 3 -T" + elsewhere + "\\", "@X"), 3);
   const std::vector<std::string> report = ProbeReport();
@@ -134,7 +124,7 @@ TEST_F(CommonTest, RunAndWaitRunsInTheProgramsFolderWhateverItsParametersName) {
       << report[0] << " is not " << ProgramFolder();
 }
 
-TEST(CommonTextTest, ProgramOfCommand) {
+TEST(CommandLineTest, ProgramOfCommand) {
   struct Case {
     std::string Command, Program;
   };
@@ -149,114 +139,6 @@ TEST(CommonTextTest, ProgramOfCommand) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(kasset::ProgramOfCommand(c.Command), c.Program) << c.Command;
-}
-
-TEST(CommonTextTest, SplitFirstComponent) {
-  struct Case {
-    std::string path, first, rest;
-  };
-  const Case cases[] = {
-      {"TAPE07\\DOCS\\OLD", "TAPE07", "DOCS\\OLD"},
-      {"TAPE07", "TAPE07", ""},
-      {"TAPE07\\", "TAPE07", ""},
-      {"\\DOCS", "", "DOCS"},
-      {"", "", ""},
-  };
-  for (const Case& c : cases) {
-    std::string path = c.path;
-    std::string first = "old";
-    kasset::SplitFirstComponent(path, first);
-    EXPECT_EQ(first, c.first) << c.path;
-    EXPECT_EQ(path, c.rest) << c.path;
-  }
-}
-
-TEST(CommonTextTest, FileTitleUpper) {
-  struct Case {
-    std::string path, title;
-  };
-  std::vector<Case> cases = {
-      {"C:\\Arvid\\TDR\\tape07.tdr", "TAPE07"},
-      {"A.B.TDR", "A.B"},
-      {"C:\\Arvid\\noext", "NOEXT"},
-      {"C:tape.tdr", "TAPE"},
-      {"C:\\dir.x\\name", "NAME"},
-      {".tdr", ""},
-  };
-  if (RussianCodePages())
-    cases.push_back({"C:\\\xAB\xA5\xAD\xE2\xA0 \xF1.tdr", "\x8B\x85\x8D\x92\x80 \xF0"});
-  for (const Case& c : cases) EXPECT_EQ(kasset::FileTitleUpper(c.path), c.title) << c.path;
-}
-
-TEST(CommonTextTest, OemAndAnsiConversions) {
-  if (!RussianCodePages()) GTEST_SKIP() << "the system's code pages are not 866 and 1251";
-  EXPECT_EQ(kasset::OemToAnsi("a\xA0\xE0"), "a\xE0\xF0");
-  EXPECT_EQ(kasset::AnsiToOem("a\xE0\xF0"), "a\xA0\xE0");
-  EXPECT_EQ(kasset::OemUpperCase("tape07 \xA0\xE0"), "TAPE07 \x80\x90");
-}
-
-TEST(CommonTextTest, AddTrailingBackslashAndPreferNonEmpty) {
-  for (const auto& [text, expected] : std::vector<std::pair<std::string, std::string>>{
-           {"C:\\OUT\\", "C:\\OUT\\"}, {"C:\\OUT", "C:\\OUT\\"}, {"X", "X\\"}, {"", "\\"}}) {
-    std::string changed = text;
-    kasset::AddTrailingBackslash(changed);
-    EXPECT_EQ(changed, expected) << text;
-  }
-  EXPECT_EQ(kasset::PreferNonEmpty("LONGNAME.TXT", "LONGNA~1.TXT"), "LONGNA~1.TXT");
-  EXPECT_EQ(kasset::PreferNonEmpty("LONGNAME.TXT", ""), "LONGNAME.TXT");
-}
-
-TEST(CommonTextTest, NotReadOnly) {
-  const std::pair<std::uint32_t, bool> cases[] = {
-      {0x00, true}, {0x20, true}, {0x10, true}, {0x01, false}, {0x21, false}, {0xFFFFFFFF, false}};
-  for (const auto& [attributes, expected] : cases)
-    EXPECT_EQ(kasset::NotReadOnly(attributes), expected) << attributes;
-}
-
-TEST_F(CommonTest, IsDirectoryAndShortPathName) {
-  std::ofstream(Temp() / "file.txt") << "x";
-  EXPECT_TRUE(kasset::IsDirectory(PluginPath(Temp())));
-  EXPECT_FALSE(kasset::IsDirectory(PluginPath(Temp() / "file.txt")));
-  EXPECT_FALSE(kasset::IsDirectory(PluginPath(Temp() / "missing")));
-
-  const std::string missing = PluginPath(Temp() / "no such folder" / "long name.txt");
-  EXPECT_EQ(kasset::ShortPathName(missing), missing);
-  EXPECT_FALSE(kasset::ShortPathName(PluginPath(Temp() / "file.txt")).empty());
-}
-
-TEST_F(CommonTest, RefreshInfoPanelUpdatesOnlyAnInformationPanel) {
-  struct Case {
-    const char* name;
-    std::optional<int> otherPanelType;
-    std::vector<std::pair<int, std::intptr_t>> commands;
-  };
-  const std::vector<Case> cases = {
-      {"information panel", 3, {{2, -1}, {4, 1}, {6, 0}}},
-      {"file panel", 0, {{2, -1}}},
-      {"no description", std::nullopt, {{2, -1}}},
-  };
-  FarHandle plugin = reinterpret_cast<FarHandle>(std::intptr_t{0x1234});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::optional<PanelInfo> other;
-    if (c.otherPanelType) {
-      other = PanelInfo{};
-      other->PanelType = *c.otherPanelType;
-    }
-    Host().SetOtherPanel(other);
-    Host().ClearCalls();
-    kasset::RefreshInfoPanel(plugin);
-    const auto calls = Host().CallsOf("Control");
-    ASSERT_EQ(calls.size(), c.commands.size());
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-      EXPECT_EQ(calls[i].Plugin, plugin);
-      EXPECT_EQ(calls[i].Command, c.commands[i].first);
-      if (c.commands[i].second >= 0) {
-        EXPECT_EQ(calls[i].Param, c.commands[i].second);
-      }
-    }
-  }
-  Host().SetOtherPanel(std::nullopt);
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-#include "kasset/frame/PluginU.h"
+#include "kasset/plugin/PluginU.h"
 
 #include <cstring>
 #include <string>
 
-#include "kasset/frame/Common.h"
 #include "kasset/frame/ConfigU.h"
 #include "kasset/frame/LevelU.h"
+#include "kasset/frame/Paths.h"
+#include "kasset/frame/Texts.h"
 #include "kasset/host/Errors.h"
 #include "kasset/host/FARLang.h"
 #include "kasset/levels/RootLevelU.h"
@@ -93,10 +94,10 @@ std::string ParentPath(const std::string& path) {
 
 TPlugin::TPlugin(const std::optional<std::string>& tdrFile) {
   if (tdrFile) {
-    fileLevel_ = std::make_unique<TTapeLevel>(*this, *tdrFile);
+    fileLevel_ = std::make_unique<TTapeLevel>(*tdrFile, Config(), this);
     SetCurrentLevel(fileLevel_.get());
   } else {
-    RootLevel = std::make_unique<TRootLevel>(*this);
+    RootLevel = std::make_unique<TRootLevel>(Config(), this);
   }
   SetDirectory("", 0);
 }
@@ -143,7 +144,7 @@ bool TPlugin::SetDirectory(const std::string& hostDir, int opMode) {
   path = OemUpperCase(path);
 
   if (!RootLevel) {
-    if (!CurrentLevel->SetDirectory(path, opMode)) return false;
+    if (!fileLevel_->SetDirectory(path, opMode)) return false;
     CurDir = path;
     return true;
   }
@@ -228,7 +229,10 @@ extern "C" void FARAPI ClosePlugin(FarHandle hPlugin) {
 
 extern "C" void FARAPI GetOpenPluginInfo(FarHandle hPlugin, OpenPluginInfo* Info) {
   RunGuarded([&] {
-    if (Info) PanelOf(hPlugin).Current().GetOpenPluginInfo(*Info);
+    if (Info) {
+      const TPlugin& panel = PanelOf(hPlugin);
+      panel.Current().GetOpenPluginInfo(*Info, panel.CurDir);
+    }
   });
 }
 
