@@ -11,9 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/FuzzInput.h"
 #include "fuzz/Seeds.h"
 #include "tests/support/Files.h"
+
+namespace {
+
+struct SeedSet {
+  const char* Target;
+  std::vector<fuzz::Seed> Seeds;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -24,12 +32,16 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     const fs::path root = argv[1];
     int written = 0;
-    for (const fuzz::SeedSet& set : fuzz::AllSeeds()) {
+    const SeedSet sets[] = {{"avt_listings_fuzz", fuzz::AvtCatalogues()},
+                            {"tapcat_list_fuzz", fuzz::TapcatRuns()},
+                            {"tdr_image_fuzz", fuzz::TdrFiles()},
+                            {"plugin_fuzz", fuzz::PluginScripts()}};
+    for (const SeedSet& set : sets) {
       const fs::path folder = root / set.Target;
       fs::remove_all(folder);
       fs::create_directories(folder);
       int number = 0;
-      for (const std::vector<std::uint8_t>& seed : set.Seeds) {
+      for (const fuzz::Seed& seed : set.Seeds) {
         char name[32];
         std::snprintf(name, sizeof name, "seed-%03d", number++);
         fixture::WriteBytes((folder / name).string(), seed);

@@ -1,18 +1,18 @@
 // The seed inputs of the fuzz targets, built by code from the test fixture builders: sound
-// catalogues of a few shapes, some damaged ones, and for the plugin scripts of a user's steps.
+// catalogues of a few shapes, some damaged ones, and for the list generator and the plugin
+// the runs and scripts of a user's steps.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace fuzz {
 
-struct SeedSet {
-  std::string Target;  // the fuzz target's name (and its corpus folder's)
-  std::vector<std::vector<std::uint8_t>> Seeds;
-};
+using Seed = std::vector<std::uint8_t>;
 
-std::vector<SeedSet> AllSeeds();
+std::vector<Seed> AvtCatalogues();  // avt_listings_fuzz: AVT files
+std::vector<Seed> TapcatRuns();     // tapcat_list_fuzz: configuration, catalogue and title
+std::vector<Seed> TdrFiles();       // tdr_image_fuzz: TDR files
+std::vector<Seed> PluginScripts();  // plugin_fuzz: a TDR file and a sequence of calls
 
 }  // namespace fuzz

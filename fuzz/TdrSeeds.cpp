@@ -8,7 +8,7 @@
 namespace fuzz {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = Seed;
 
 // ---- TDR files ------------------------------------------------------------------------------
 
@@ -28,7 +28,7 @@ fixture::TdrTape BrowsedTape() {
   return tape;
 }
 
-std::vector<fixture::TdrTape> TdrTapes() {
+std::vector<fixture::TdrTape> Tapes() {
   using fixture::File;
   using fixture::Folder;
   std::vector<fixture::TdrTape> tapes;
@@ -97,6 +97,8 @@ InputWriter& Requested(InputWriter& in) { return in.Byte(5).Byte(kDestination).B
 InputWriter& Place(InputWriter& in) { return in.Byte(6).Byte(0).Byte(1).Byte(0); }
 InputWriter& Info(InputWriter& in) { return in.Byte(7); }
 
+}  // namespace
+
 std::vector<Bytes> PluginScripts() {
   const Bytes tape = fixture::BuildTdr(BrowsedTape());
   std::vector<Bytes> seeds;
@@ -140,7 +142,7 @@ std::vector<Bytes> PluginScripts() {
   seeds.push_back(direct.Bytes());
 
   // Each of the other tapes opened and listed at every folder level.
-  for (const fixture::TdrTape& other : TdrTapes()) {
+  for (const fixture::TdrTape& other : Tapes()) {
     InputWriter walk;
     walk.Byte(1).Block(fixture::BuildTdr(other));
     List(walk);
@@ -151,15 +153,10 @@ std::vector<Bytes> PluginScripts() {
   return seeds;
 }
 
-}  // namespace
-
-std::vector<SeedSet> AllSeeds() {
-  std::vector<SeedSet> sets;
-  SeedSet tdr{"tdr_image_fuzz", {}};
-  for (const fixture::TdrTape& tape : TdrTapes()) tdr.Seeds.push_back(fixture::BuildTdr(tape));
-  sets.push_back(std::move(tdr));
-  sets.push_back({"plugin_fuzz", PluginScripts()});
-  return sets;
+std::vector<Bytes> TdrFiles() {
+  std::vector<Bytes> files;
+  for (const fixture::TdrTape& tape : Tapes()) files.push_back(fixture::BuildTdr(tape));
+  return files;
 }
 
 }  // namespace fuzz
