@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "kasset/tdr/TdrImage.h"
+#include "tdr/TdrImage.h"
 
 namespace {
-
-namespace tdr = kasset::tdr;
 
 [[noreturn]] void Fault(const char* what) {
   std::fprintf(stderr, "TDR image fault: %s\n", what);

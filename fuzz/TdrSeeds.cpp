@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "fuzz/FuzzInput.h"
-#include "tests/kasset/support/TdrBuilder.h"
+#include "tests/support/TdrBuilder.h"
 
 namespace fuzz {
 namespace {
@@ -13,24 +13,24 @@ using Bytes = Seed;
 // ---- TDR files ------------------------------------------------------------------------------
 
 fixture::TdrTape BrowsedTape() {
-  using fixture::File;
-  using fixture::Folder;
+  using fixture::TdrFile;
+  using fixture::TdrFolder;
   fixture::TdrTape tape;
   tape.RecordedSeconds = 600;
-  tape.Root = Folder("", {File("README.TXT", 1500).Described("Read me first"),
-                          File("AVD12345.LOG", 300), File("NOTES", 10)},
-                     {Folder("DOCS", {File("MANUAL.DOC", 2048).Described("The manual"),
-                                      File("AVD12345.LOG", 100)},
-                             {Folder("OLD", {File("OLD.TXT", 5)})})
+  tape.Root = TdrFolder("", {TdrFile("README.TXT", 1500).Described("Read me first"),
+                          TdrFile("AVD12345.LOG", 300), TdrFile("NOTES", 10)},
+                     {TdrFolder("DOCS", {TdrFile("MANUAL.DOC", 2048).Described("The manual"),
+                                      TdrFile("AVD12345.LOG", 100)},
+                             {TdrFolder("OLD", {TdrFile("OLD.TXT", 5)})})
                           .Described("Documents"),
-                      Folder("PROGS", {File("RUN.EXE", 0xFFFFFFFFu)}),
-                      Folder("EMPTY")});
+                      TdrFolder("PROGS", {TdrFile("RUN.EXE", 0xFFFFFFFFu)}),
+                      TdrFolder("EMPTY")});
   return tape;
 }
 
 std::vector<fixture::TdrTape> Tapes() {
-  using fixture::File;
-  using fixture::Folder;
+  using fixture::TdrFile;
+  using fixture::TdrFolder;
   std::vector<fixture::TdrTape> tapes;
   tapes.push_back(BrowsedTape());
 
@@ -39,11 +39,11 @@ std::vector<fixture::TdrTape> Tapes() {
 
   // A chain of nested folders, each with a file, and odd names.
   fixture::TdrTape deep;
-  fixture::TdrFolderSpec inner = Folder("LEVEL9", {File("LAST.TXT", 9)});
+  fixture::TdrFolderSpec inner = TdrFolder("LEVEL9", {TdrFile("LAST.TXT", 9)});
   for (int level = 8; level >= 1; --level)
-    inner = Folder("LEVEL" + std::to_string(level), {File("F" + std::to_string(level) + ".TXT", 1)},
+    inner = TdrFolder("LEVEL" + std::to_string(level), {TdrFile("F" + std::to_string(level) + ".TXT", 1)},
                    {inner});
-  deep.Root = Folder("", {File("MY FILE.TXT", 1), File("PIPE|X.TXT", 2), File("EVIL\rX", 3)},
+  deep.Root = TdrFolder("", {TdrFile("MY FILE.TXT", 1), TdrFile("PIPE|X.TXT", 2), TdrFile("EVIL\rX", 3)},
                      {inner});
   deep.ImageLengthZero = true;
   tapes.push_back(deep);

@@ -1,6 +1,6 @@
-// The plugin's own error types. Every error raised inside the plugin is one of these (or a
-// standard library exception); the error guard of each entry point catches it and shows it in
-// the host's error box, naming its kind.
+// The plugin's own error types. Every error raised inside the plugin is one of these, the TDR
+// reader's tdr::TdrError or a standard library exception; the error guard of each entry point
+// catches it and shows it in the host's error box, naming its kind.
 #pragma once
 
 #include <stdexcept>
@@ -12,13 +12,6 @@ class PluginError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
   virtual const char* KindName() const noexcept { return "EPluginError"; }
-};
-
-// A TDR file that cannot be read or is damaged; the message names the file and the fault.
-class TdrError : public PluginError {
- public:
-  using PluginError::PluginError;
-  const char* KindName() const noexcept override { return "ETdrError"; }
 };
 
 // A registry value that cannot be read as a text, or a key or value that cannot be written.

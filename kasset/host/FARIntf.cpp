@@ -11,6 +11,7 @@
 #include "kasset/host/Errors.h"
 #include "kasset/host/FARLang.h"
 #include "kasset/host/HelpTopics.h"
+#include "tdr/TdrError.h"
 
 namespace kasset {
 
@@ -182,6 +183,10 @@ void ShowException() {
       std::rethrow_exception(current);
     } catch (const PluginError& error) {
       kindName = error.KindName();
+      message = error.what();
+      address = &error;
+    } catch (const tdr::TdrError& error) {
+      kindName = "ETdrError";
       message = error.what();
       address = &error;
     } catch (const std::bad_alloc& error) {

@@ -31,6 +31,12 @@ constexpr std::size_t kNameLimit = 259;
 // Request file numbers tried before the folder counts as unusable.
 constexpr int kRequestNumberLimit = 1000000;
 
+// The tape's TDR file, read through the platform layer: shared with the Arvid software, which
+// may be writing it, and found under the host's spelling of its path.
+tdr::TdrImage LoadTape(const std::string& ansiPath) {
+  return tdr::TdrImage::FromBytes(platform::ReadWholeFile(ansiPath), ansiPath);
+}
+
 std::string Cut(std::string text, std::size_t limit) {
   if (text.size() > limit) text.resize(limit);
   return text;
@@ -134,7 +140,7 @@ TTapeLevel::TTapeLevel(TPlugin& plugin, const std::string& tdrPath)
       hostFile_(tdrPath),
       tapeName_(FileTitleUpper(tdrPath)),
       directAccess_(NotReadOnly(platform::FileAttributes(OemToAnsi(tdrPath)))),
-      image_(OemToAnsi(tdrPath)),
+      image_(LoadTape(OemToAnsi(tdrPath))),
       folderFileCount_(image_.DirFileCount(0)) {}
 
 // ---- The panel --------------------------------------------------------------------------
@@ -261,7 +267,8 @@ void TTapeLevel::FillEntryItem(PluginPanelItem& item, const tdr::TdrEntry& entry
                                int opMode) const {
   FarFindData& data = item.FindData;
   data.dwFileAttributes = entry.Attributes;
-  SetFileTime(data.ftLastWriteTime, tdr::EntryFileTime(entry));
+  // The system's own conversion, as for every other time the host is given.
+  SetFileTime(data.ftLastWriteTime, platform::DosToFileTime(entry.DosDate, entry.DosTime).value_or(0));
   data.nFileSizeLow = entry.ByteSize;
   std::string name;
   if (directAccess_) {

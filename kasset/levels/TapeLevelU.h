@@ -10,7 +10,7 @@
 
 #include "kasset/frame/LevelU.h"
 #include "kasset/host/FARIntf.h"
-#include "kasset/tdr/TdrImage.h"
+#include "tdr/TdrImage.h"
 
 namespace kasset {
 
@@ -22,7 +22,7 @@ class TTapeLevel : public TLevel {
   // 4 bytes given, first dword 116. A missing name is not accepted.
   static bool IsTdrFile(const char* fileName, const unsigned char* data, int dataSize);
 
-  // Loads the TDR file (the path as the host and the settings give it, OEM). Throws TdrError
+  // Loads the TDR file (the path as the host and the settings give it, OEM). Throws tdr::TdrError
   // when the file cannot be read or is damaged; nothing of the level survives then.
   TTapeLevel(TPlugin& plugin, const std::string& tdrPath);
 

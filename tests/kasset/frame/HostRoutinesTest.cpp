@@ -6,6 +6,7 @@
 #include "kasset/host/Errors.h"
 #include "kasset/host/FARLang.h"
 #include "kasset/host/HelpTopics.h"
+#include "tdr/TdrError.h"
 #include "tests/kasset/frame/FrameFixture.h"
 
 namespace frametest {
@@ -176,7 +177,7 @@ TEST_F(HostRoutinesTest, ShowExceptionCutsTheDescriptionIntoSentences) {
   const std::vector<Case> cases = {
       {"two sentences", [] { throw kasset::RegistryError("Cannot open file X. Access denied"); },
        "ERegistryError", {"Cannot open file X", "Access denied."}},
-      {"own period kept once", [] { throw kasset::TdrError("Broken file."); }, "ETdrError",
+      {"own period kept once", [] { throw tdr::TdrError("Broken file."); }, "ETdrError",
        {"Broken file."}},
       {"line feeds become spaces",
        [] { throw kasset::FileError("No folder.\nTry again"); }, "EFileError",

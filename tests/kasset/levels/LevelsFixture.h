@@ -17,7 +17,7 @@
 #include "kasset/host/FARIntf.h"
 #include "tests/kasset/harness/ScriptedHost.h"
 #include "tests/support/Files.h"
-#include "tests/kasset/support/TdrBuilder.h"
+#include "tests/support/TdrBuilder.h"
 
 namespace levelstest {
 

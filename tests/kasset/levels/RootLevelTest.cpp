@@ -14,6 +14,7 @@
 #include "kasset/host/FARLang.h"
 #include "kasset/levels/RootLevelU.h"
 #include "kasset/levels/TapeLevelU.h"
+#include "tdr/TdrError.h"
 #include "tests/kasset/levels/LevelsFixture.h"
 
 namespace levelstest {
@@ -145,7 +146,7 @@ TEST_F(TapeList, ATapeThatCannotBeLoadedIsTriedAgainOnTheNextEntry) {
   WriteTape("BROKEN.TDR", broken);
   auto plugin = OpenFromMenu();
   for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_THROW(plugin->SetDirectory("BROKEN", 0), kasset::TdrError);
+    EXPECT_THROW(plugin->SetDirectory("BROKEN", 0), tdr::TdrError);
     EXPECT_EQ(plugin->RootLevel->FindTape("BROKEN")->Level, nullptr);
     EXPECT_EQ(plugin->CurrentLevel, plugin->RootLevel.get());
     EXPECT_EQ(plugin->CurDir, "");

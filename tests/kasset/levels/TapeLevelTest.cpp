@@ -30,6 +30,16 @@ class TapeLevel : public LevelTest {
   TTapeLevel* tape_ = nullptr;
 };
 
+// The tape's file is read as the host names it: "\\" between components and, on the native
+// stand-in, without regard to case.
+TEST_F(LevelTest, LoadsTheTapeFromAPathInAnyCase) {
+  WriteTape("tape07.tdr", SampleTape());
+  const std::unique_ptr<kasset::TPlugin> plugin = OpenOnFile("TAPE07.TDR");
+  const auto& tape = dynamic_cast<const TTapeLevel&>(*plugin->CurrentLevel);
+  EXPECT_EQ(tape.Image().Path(), PluginPath("tapes/TAPE07.TDR"));
+  EXPECT_EQ(tape.Image().FolderCount(), 8);  // the root, DOCS, OLD, PROGS, TWIN, A, TWIN, B
+}
+
 TEST_F(TapeLevel, EntersFoldersByTheirPathFromTheRoot) {
   struct Case {
     const char* Path;

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/kasset/support/TdrBuilder.h"
+#include "tests/support/TdrBuilder.h"
 
 namespace scenario {
 
@@ -34,8 +34,8 @@ std::string WriteTape(const std::string& tapesFolder, const std::string& fileNam
 // What TAPE07's README.TXT carries, for the checks of the listing.
 struct Tape07Readme {
   static constexpr std::uint32_t Size = 1500;
-  static constexpr std::uint16_t Date = fixture::DosDate(2003, 5, 17);
-  static constexpr std::uint16_t Time = fixture::DosTime(12, 30, 10);
+  static constexpr std::uint16_t Date = fixture::TdrDate(2003, 5, 17);
+  static constexpr std::uint16_t Time = fixture::TdrTime(12, 30, 10);
 };
 
 }  // namespace scenario

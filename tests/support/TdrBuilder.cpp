@@ -1,4 +1,4 @@
-#include "tests/kasset/support/TdrBuilder.h"
+#include "tests/support/TdrBuilder.h"
 
 #include <stdexcept>
 
@@ -104,14 +104,14 @@ TdrFolderSpec TdrFolderSpec::WithAttributes(std::uint8_t attributes) const {
   return copy;
 }
 
-TdrFileSpec File(std::string name, std::uint32_t size) {
+TdrFileSpec TdrFile(std::string name, std::uint32_t size) {
   TdrFileSpec file;
   file.Name = std::move(name);
   file.Size = size;
   return file;
 }
 
-TdrFolderSpec Folder(std::string name, std::vector<TdrFileSpec> files, std::vector<TdrFolderSpec> folders) {
+TdrFolderSpec TdrFolder(std::string name, std::vector<TdrFileSpec> files, std::vector<TdrFolderSpec> folders) {
   TdrFolderSpec folder;
   folder.Name = std::move(name);
   folder.Files = std::move(files);

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kasset::tdr {
+namespace tdr {
 
 constexpr std::size_t kHeaderSize = 116;
 constexpr std::size_t kEntrySize = 32;
@@ -83,4 +83,4 @@ struct TapeFigures {
   std::int32_t FreeKB = 0;              // what the remaining time holds at that rate
 };
 
-}  // namespace kasset::tdr
+}  // namespace tdr

@@ -2,11 +2,11 @@
 // folders with files, each with attributes, DOS date and time, size and description, plus
 // ways to damage the result (offsets, counts, a cut image, no root record).
 //
-//   using fixture::File; using fixture::Folder;
+//   using fixture::TdrFile; using fixture::TdrFolder;
 //   fixture::TdrTape tape;
 //   tape.RecordedSeconds = 600;
-//   tape.Root = Folder("", {File("README.TXT", 1500).Described("Read me")},
-//                      {Folder("DOCS", {File("A.DOC", 10)}).Described("Documents")});
+//   tape.Root = TdrFolder("", {TdrFile("README.TXT", 1500).Described("Read me")},
+//                         {TdrFolder("DOCS", {TdrFile("A.DOC", 10)}).Described("Documents")});
 //   tape.Root.Folders[0].Files[0].DescriptionOffset = 9999;   // damage: a block outside
 //   fixture::WriteTdr(folder.File("TAPE07.TDR"), tape);
 //
@@ -24,10 +24,11 @@
 
 namespace fixture {
 
-constexpr std::uint16_t DosDate(int year, int month, int day) {
+// The DOS date and time words of a TDR entry (the AVT builder has its own packed form).
+constexpr std::uint16_t TdrDate(int year, int month, int day) {
   return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
 }
-constexpr std::uint16_t DosTime(int hour, int minute, int second) {
+constexpr std::uint16_t TdrTime(int hour, int minute, int second) {
   return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
 }
 
@@ -38,8 +39,8 @@ struct TdrFileSpec {
   std::string Name;
   std::uint32_t Size = 0;
   std::uint8_t Attributes = 0x20;
-  std::uint16_t Date = DosDate(2001, 5, 17);
-  std::uint16_t Time = DosTime(12, 30, 0);
+  std::uint16_t Date = TdrDate(2001, 5, 17);
+  std::uint16_t Time = TdrTime(12, 30, 0);
   std::optional<std::string> Description;  // a block in the description area
   // Damage: stored as the DescriptionOffset instead of the position of the block.
   std::optional<std::uint32_t> DescriptionOffset;
@@ -54,8 +55,8 @@ struct TdrFolderSpec {
   std::string Name;  // as for files; the root's name is usually empty
   std::uint32_t Size = 0;
   std::uint8_t Attributes = 0x10;
-  std::uint16_t Date = DosDate(2001, 5, 17);
-  std::uint16_t Time = DosTime(12, 0, 0);
+  std::uint16_t Date = TdrDate(2001, 5, 17);
+  std::uint16_t Time = TdrTime(12, 0, 0);
   std::optional<std::string> Description;
   std::optional<std::uint32_t> DescriptionOffset;
   std::vector<TdrFileSpec> Files;
@@ -70,9 +71,9 @@ struct TdrFolderSpec {
 };
 
 // A file of that name and size; a folder of that name with those files and subfolders.
-TdrFileSpec File(std::string name, std::uint32_t size = 0);
-TdrFolderSpec Folder(std::string name, std::vector<TdrFileSpec> files = {},
-                     std::vector<TdrFolderSpec> folders = {});
+TdrFileSpec TdrFile(std::string name, std::uint32_t size = 0);
+TdrFolderSpec TdrFolder(std::string name, std::vector<TdrFileSpec> files = {},
+                        std::vector<TdrFolderSpec> folders = {});
 
 // Ways to damage the file; each field left empty keeps the sound value.
 struct TdrDamage {

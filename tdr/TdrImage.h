@@ -1,6 +1,7 @@
 // The directory of one tape, loaded from its TDR file into memory once and read from there.
 // Loading checks that every table, description block and the root record lie inside the
-// image, so that no later read can leave it.
+// image, so that no later read can leave it. An image holds no state beyond its bytes and is
+// never changed after loading: images, and one image, may be read from several threads.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "kasset/tdr/TdrFormat.h"
+#include "tdr/TdrError.h"
+#include "tdr/TdrFormat.h"
 
-namespace kasset::tdr {
+namespace tdr {
 
 // The test made on a file that the host offers to open: its extension is ".TDR" (in any
 // case), at least 4 bytes of it are given and its first dword is 116.
@@ -23,8 +25,9 @@ std::string EntryName(const TdrEntry& entry);
 // The name a folder record is matched by in a path: base name and extension each without
 // trailing spaces and control characters, joined by "." when the extension is not empty.
 std::string FolderMatchName(const TdrEntry& entry);
-// The entry's DOS date and time as a 64-bit file time, unchanged by any time zone; 0 when
-// they are no valid date and time.
+// The entry's DOS date and time as a 64-bit file time (100-nanosecond steps since 1601-01-01),
+// unchanged by any time zone; 0 when they are no calendar date and time (the day within its
+// month, hours below 24, minutes and seconds below 60).
 std::uint64_t EntryFileTime(const TdrEntry& entry);
 // The tape figures from the head's values and the used space. No recorded time gives an
 // average rate and free space of 0; a recorded time beyond the tape's gives no remaining time.
@@ -33,12 +36,13 @@ TapeFigures ComputeFigures(std::uint16_t tapeFormat, std::uint16_t tapeSeconds,
 
 class TdrImage {
  public:
-  // Reads the file (shared) and keeps its first ImageLength bytes, all of them when that is 0.
-  // Throws kasset::TdrError naming the file and the fault when the file cannot be read, is
-  // shorter than ImageLength or is damaged.
+  // Reads the file (other programs may read and write it meanwhile) and keeps its first
+  // ImageLength bytes, all of them when that is 0. Throws TdrError naming the file and the
+  // fault when the file cannot be read, is shorter than ImageLength or is damaged.
   explicit TdrImage(const std::string& path);
-  // The same from the bytes of a whole file; name stands for the file in error messages.
-  static TdrImage FromBytes(std::vector<std::uint8_t> fileBytes, const std::string& name);
+  // The same from the bytes of a whole file read by the caller (nothing: the file could not be
+  // read); name stands for the file in error messages.
+  static TdrImage FromBytes(std::optional<std::vector<std::uint8_t>> fileBytes, const std::string& name);
 
   const std::string& Path() const { return path_; }
   const TdrHeader& Header() const { return header_; }
@@ -75,4 +79,4 @@ class TdrImage {
   std::uint32_t fileEntryCount_ = 0;
 };
 
-}  // namespace kasset::tdr
+}  // namespace tdr

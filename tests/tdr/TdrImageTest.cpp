@@ -5,19 +5,17 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "kasset/host/Errors.h"
-#include "kasset/platform/Platform.h"
-#include "kasset/tdr/TdrImage.h"
+#include "tdr/TdrImage.h"
 #include "tests/support/Files.h"
-#include "tests/kasset/support/TdrBuilder.h"
+#include "tests/support/TdrBuilder.h"
 
 namespace {
 
-using fixture::File;
-using fixture::Folder;
+using fixture::TdrFile;
+using fixture::TdrFolder;
 using fixture::TdrTape;
-using kasset::tdr::TdrEntry;
-using kasset::tdr::TdrImage;
+using tdr::TdrEntry;
+using tdr::TdrImage;
 
 TdrImage Load(const TdrTape& tape) { return TdrImage::FromBytes(fixture::BuildTdr(tape), "TAPE.TDR"); }
 
@@ -28,11 +26,11 @@ TdrImage Load(const TdrTape& tape) { return TdrImage::FromBytes(fixture::BuildTd
 //   GAMES
 TdrTape SampleTape() {
   TdrTape tape;
-  tape.Root = Folder("", {File("README.TXT", 1500), File("AVD00001.LOG", 10).Described("log")},
-                     {Folder("DOCS", {File("A.DOC", 100), File("B.DOC", 200).Described("Second")},
-                             {Folder("OLD", {File("C.DOC", 7)})})
-                          .Described("Documents"),
-                      Folder("GAMES")});
+  tape.Root = TdrFolder("", {TdrFile("README.TXT", 1500), TdrFile("AVD00001.LOG", 10).Described("log")},
+                        {TdrFolder("DOCS", {TdrFile("A.DOC", 100), TdrFile("B.DOC", 200).Described("Second")},
+                                   {TdrFolder("OLD", {TdrFile("C.DOC", 7)})})
+                             .Described("Documents"),
+                         TdrFolder("GAMES")});
   return tape;
 }
 
@@ -57,7 +55,7 @@ TEST(TdrRecognition, ExtensionAndFirstDword) {
       {"C:\\X.TDR\\FILE", tdr, 4, false},  // the extension of a folder does not count
   };
   for (const auto& sample : cases)
-    EXPECT_EQ(kasset::tdr::IsTdrFile(sample.Name, sample.Data, sample.Size), sample.Expected) << sample.Name;
+    EXPECT_EQ(tdr::IsTdrFile(sample.Name, sample.Data, sample.Size), sample.Expected) << sample.Name;
 }
 
 TdrEntry EntryNamed(const char (&base)[9], const char (&extension)[4]) {
@@ -80,8 +78,8 @@ TEST(TdrNames, DisplayNameAndPathMatchingName) {
       {EntryNamed("A       ", " B "), "A", "A. B"},
   };
   for (const auto& sample : cases) {
-    EXPECT_EQ(kasset::tdr::EntryName(sample.Entry), sample.Display);
-    EXPECT_EQ(kasset::tdr::FolderMatchName(sample.Entry), sample.Match);
+    EXPECT_EQ(tdr::EntryName(sample.Entry), sample.Display);
+    EXPECT_EQ(tdr::FolderMatchName(sample.Entry), sample.Match);
   }
 }
 
@@ -94,7 +92,7 @@ TEST(TdrImageTables, FoldersDepthFirstAndFilesInFolderOrder) {
   } folders[] = {{"", 0, 2}, {"DOCS", 1, 2}, {"OLD", 2, 1}, {"GAMES", 1, 0}};
   for (std::uint32_t k = 0; k < 4; ++k) {
     const auto record = image.DirRecord(k);
-    EXPECT_EQ(kasset::tdr::FolderMatchName(record.Entry), folders[k].Name);
+    EXPECT_EQ(tdr::FolderMatchName(record.Entry), folders[k].Name);
     EXPECT_EQ(record.Depth, folders[k].Depth);
     EXPECT_EQ(image.DirDepth(k), folders[k].Depth);
     EXPECT_EQ(record.FileCount, folders[k].FileCount);
@@ -103,7 +101,7 @@ TEST(TdrImageTables, FoldersDepthFirstAndFilesInFolderOrder) {
   }
   ASSERT_EQ(image.FileEntryCount(), 5u);
   const char* files[] = {"README.TXT", "AVD00001.LOG", "A.DOC", "B.DOC", "C.DOC"};
-  for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(kasset::tdr::EntryName(image.FileEntry(i)), files[i]);
+  for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(tdr::EntryName(image.FileEntry(i)), files[i]);
   EXPECT_EQ(image.FileEntry(3).ByteSize, 200u);
   EXPECT_EQ(image.FileEntry(3).Attributes, 0x20);
 
@@ -114,8 +112,8 @@ TEST(TdrImageTables, FoldersDepthFirstAndFilesInFolderOrder) {
 
 TEST(TdrImageTables, DescriptionsAndDates) {
   TdrTape tape = SampleTape();
-  tape.Root.Files[0].Date = fixture::DosDate(2004, 2, 29);
-  tape.Root.Files[0].Time = fixture::DosTime(13, 45, 58);
+  tape.Root.Files[0].Date = fixture::TdrDate(2004, 2, 29);
+  tape.Root.Files[0].Time = fixture::TdrTime(13, 45, 58);
   tape.Root.Files[1].Date = 0;  // no valid date
   const TdrImage image = Load(tape);
 
@@ -127,8 +125,8 @@ TEST(TdrImageTables, DescriptionsAndDates) {
   EXPECT_EQ(image.Description(image.FileEntry(1)), "log");
   EXPECT_EQ(image.Description(image.FileEntry(3)), "Second");
 
-  EXPECT_EQ(kasset::tdr::EntryFileTime(image.FileEntry(0)), 127225359580000000ull);
-  EXPECT_EQ(kasset::tdr::EntryFileTime(image.FileEntry(1)), 0u);
+  EXPECT_EQ(tdr::EntryFileTime(image.FileEntry(0)), 127225359580000000ull);
+  EXPECT_EQ(tdr::EntryFileTime(image.FileEntry(1)), 0u);
 
   // An entry that did not come from this image cannot make it read outside.
   TdrEntry stray = image.FileEntry(1);
@@ -153,14 +151,12 @@ TEST(TdrImageLength, OnlyTheImageIsLoaded) {
   EXPECT_EQ(Load(slack).FolderCount(), 4);
 }
 
-TEST(TdrImageFile, LoadsFromAPathInAnyCase) {
+// The file as the system names it; the plugin reads it through its own platform layer (any
+// case, "\\" between components) and hands the bytes over.
+TEST(TdrImageFile, LoadsFromAPath) {
   fixture::TempFolder folder;
-  fixture::WriteTdr(folder.File("tape07.tdr"), SampleTape());
-#ifdef _WIN32
+  fixture::WriteTdr(folder.File("TAPE07.TDR"), SampleTape());
   const std::string path = folder.File("TAPE07.TDR");
-#else
-  const std::string path = folder.Path() + "\\TAPE07.TDR";  // as the plugin names it
-#endif
   const TdrImage image(path);
   EXPECT_EQ(image.Path(), path);
   EXPECT_EQ(image.FolderCount(), 4);
@@ -170,7 +166,7 @@ TEST(TdrFigures, RatesTimesAndSpace) {
   const struct {
     std::uint16_t Format, TapeSeconds, RecordedSeconds;
     std::int32_t UsedKB;
-    kasset::tdr::TapeFigures Expected;  // NominalRate, UsedKB, RemainingSeconds, AverageRate, FreeKB
+    tdr::TapeFigures Expected;  // NominalRate, UsedKB, RemainingSeconds, AverageRate, FreeKB
   } cases[] = {
       {4, 14400, 3600, 360000, {100, 360000, 10800, 100, 1080000}},
       {2, 14400, 3600, 360000, {100, 360000, 10800, 100, 1080000}},
@@ -182,7 +178,7 @@ TEST(TdrFigures, RatesTimesAndSpace) {
   };
   for (const auto& sample : cases) {
     const auto figures =
-        kasset::tdr::ComputeFigures(sample.Format, sample.TapeSeconds, sample.RecordedSeconds, sample.UsedKB);
+        tdr::ComputeFigures(sample.Format, sample.TapeSeconds, sample.RecordedSeconds, sample.UsedKB);
     EXPECT_EQ(figures.NominalRate, sample.Expected.NominalRate) << sample.Format;
     EXPECT_EQ(figures.UsedKB, sample.Expected.UsedKB);
     EXPECT_EQ(figures.RemainingSeconds, sample.Expected.RemainingSeconds) << sample.RecordedSeconds;
@@ -206,10 +202,10 @@ TEST(TdrFigures, UsedSpaceCarriesTheRemainders) {
     tape.Format = 2;
     tape.RecordedSeconds = 10;
     // Files spread over two folders: the sum runs over the whole file table.
-    tape.Root.Folders = {Folder("SUB")};
+    tape.Root.Folders = {TdrFolder("SUB")};
     for (std::size_t i = 0; i < sample.Sizes.size(); ++i)
       (i % 2 == 0 ? tape.Root.Files : tape.Root.Folders[0].Files)
-          .push_back(File("F" + std::to_string(i), sample.Sizes[i]));
+          .push_back(TdrFile("F" + std::to_string(i), sample.Sizes[i]));
     const auto figures = Load(tape).Figures();
     EXPECT_EQ(figures.UsedKB, sample.UsedKB);
     EXPECT_EQ(figures.NominalRate, 100);
@@ -258,7 +254,7 @@ TEST(TdrDamage, EveryDamagedFileIsRefused) {
     try {
       Load(tape);
       ADD_FAILURE() << sample.What << ": loaded";
-    } catch (const kasset::TdrError& error) {
+    } catch (const tdr::TdrError& error) {
       EXPECT_EQ(std::string(error.what()), "TAPE.TDR : " + sample.Fault) << sample.What;
     }
   }
@@ -270,7 +266,7 @@ TEST(TdrDamage, UnreadableFileIsRefused) {
   try {
     TdrImage image(path);
     ADD_FAILURE() << "loaded";
-  } catch (const kasset::TdrError& error) {
+  } catch (const tdr::TdrError& error) {
     EXPECT_EQ(std::string(error.what()), path + " : file cannot be read");
   }
 }

@@ -1,12 +1,18 @@
-#include "kasset/tdr/TdrImage.h"
+#include "tdr/TdrImage.h"
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
-#include "kasset/host/Errors.h"
-#include "kasset/platform/Platform.h"
+#ifdef _WIN32
+#include <sys/stat.h>
+#include <sys/types.h>
+#else
+#include <sys/stat.h>
+#endif
 
-namespace kasset::tdr {
+namespace tdr {
 
 namespace {
 
@@ -42,6 +48,55 @@ std::string TrimmedRight(const char* field, std::size_t width) {
   std::size_t length = width;
   while (length > 0 && static_cast<unsigned char>(field[length - 1]) <= ' ') --length;
   return std::string(field, length);
+}
+
+// The whole file, or nothing when it cannot be opened or read or is not a plain file. The C
+// library opens it for reading only, sharing it with other readers and writers on every system.
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return std::nullopt;
+#ifdef _WIN32
+  struct _stati64 status;
+  if (_fstati64(_fileno(file.get()), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+#else
+  struct stat status;
+  if (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+#endif
+  std::vector<std::uint8_t> bytes;
+  // Up to the end as it is now: another program may be writing the file meanwhile.
+  std::uint8_t chunk[65536];
+  for (;;) {
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got < sizeof chunk) break;
+  }
+  if (std::ferror(file.get())) return std::nullopt;
+  return bytes;
+}
+
+// 100-nanosecond steps since 1601-01-01 of a DOS date and time, or nothing when they are no
+// valid date and time (month 1 to 12, the day within its month, hours below 24, minutes and
+// seconds below 60).
+std::optional<std::uint64_t> DosToFileTime(std::uint16_t dosDate, std::uint16_t dosTime) {
+  const int year = 1980 + (dosDate >> 9);
+  const int month = (dosDate >> 5) & 0x0F;
+  const int day = dosDate & 0x1F;
+  const int hour = dosTime >> 11;
+  const int minute = (dosTime >> 5) & 0x3F;
+  const int second = (dosTime & 0x1F) * 2;
+  static const int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (month < 1 || month > 12) return std::nullopt;
+  const int monthDays = kDaysInMonth[month - 1] + ((month == 2 && leap) ? 1 : 0);
+  if (day < 1 || day > monthDays || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+
+  // Days from 1601-01-01 to the date, by the proleptic Gregorian calendar.
+  const std::int64_t years = year - 1601;
+  std::int64_t days = years * 365 + years / 4 - years / 100 + years / 400;
+  for (int m = 1; m < month; ++m) days += kDaysInMonth[m - 1] + ((m == 2 && leap) ? 1 : 0);
+  days += day - 1;
+  const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+  return static_cast<std::uint64_t>(seconds) * 10000000ull;
 }
 
 bool EndsWithTdr(const std::string& fileName) {
@@ -80,7 +135,7 @@ std::string FolderMatchName(const TdrEntry& entry) {
 }
 
 std::uint64_t EntryFileTime(const TdrEntry& entry) {
-  return platform::DosToFileTime(entry.DosDate, entry.DosTime).value_or(0);
+  return DosToFileTime(entry.DosDate, entry.DosTime).value_or(0);
 }
 
 TapeFigures ComputeFigures(std::uint16_t tapeFormat, std::uint16_t tapeSeconds,
@@ -99,15 +154,12 @@ TapeFigures ComputeFigures(std::uint16_t tapeFormat, std::uint16_t tapeSeconds,
   return figures;
 }
 
-TdrImage TdrImage::FromBytes(std::vector<std::uint8_t> fileBytes, const std::string& name) {
-  return TdrImage(std::move(fileBytes), name);
+TdrImage TdrImage::FromBytes(std::optional<std::vector<std::uint8_t>> fileBytes, const std::string& name) {
+  if (!fileBytes) throw TdrError(name + " : file cannot be read");
+  return TdrImage(std::move(*fileBytes), name);
 }
 
-TdrImage::TdrImage(const std::string& path) : TdrImage([&path] {
-      auto bytes = platform::ReadWholeFile(path);
-      if (!bytes) throw TdrError(path + " : file cannot be read");
-      return std::move(*bytes);
-    }(), path) {}
+TdrImage::TdrImage(const std::string& path) : TdrImage(FromBytes(ReadFileBytes(path), path)) {}
 
 TdrImage::TdrImage(std::vector<std::uint8_t> fileBytes, std::string path)
     : path_(std::move(path)), image_(std::move(fileBytes)) {
@@ -205,4 +257,4 @@ std::optional<std::string> TdrImage::Description(const TdrEntry& entry) const {
   return std::string(reinterpret_cast<const char*>(image_.data() + block + 2), length);
 }
 
-}  // namespace kasset::tdr
+}  // namespace tdr
