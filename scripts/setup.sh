@@ -86,8 +86,17 @@ setup_web() {
   tape_install "${TAPE_WEB_PACKAGES[@]}"
 }
 
+# ---- stage: fuzz targets ------------------------------------------------------------------
+# clang 14 with its sanitizer runtimes and libFuzzer.
+TAPE_FUZZ_PACKAGES=(clang libclang-rt-14-dev libfuzzer-14-dev)
+setup_fuzz() {
+  setup_native || return 1
+  tape_install "${TAPE_FUZZ_PACKAGES[@]}"
+}
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   setup_native
   setup_web
   setup_windows
+  setup_fuzz
 fi

@@ -58,8 +58,18 @@ stage_windows() {
   TAPE_JOBS=$TAPE_JOBS "$TAPE_ROOT/scripts/windows-test.sh" "$TAPE_BUILD_ROOT/windows"
 }
 
+# ---- stage: a short run of each fuzz target (clang, libFuzzer) ----------------------------
+# About a minute each, the targets side by side; skipped where clang cannot be had.
+stage_fuzz() {
+  if ! setup_fuzz && ! command -v clang++ >/dev/null; then
+    echo "==== fuzz: skipped, clang is not installed"
+    return 0
+  fi
+  TAPE_JOBS=$TAPE_JOBS TAPE_BUILD_ROOT=$TAPE_BUILD_ROOT "$TAPE_ROOT/scripts/fuzz.sh" -t 60
+}
+
 # Stages in the order they run; a new stage is a function above and a name here.
-TAPE_TEST_STAGES=(release web sanitize windows)
+TAPE_TEST_STAGES=(release web sanitize windows fuzz)
 
 main() {
   local stages=("$@")

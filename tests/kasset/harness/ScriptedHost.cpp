@@ -12,7 +12,6 @@ namespace {
 ScriptedHost* g_current = nullptr;
 
 constexpr std::size_t kDialogDataSize = sizeof(FarDialogItem::Data);
-constexpr std::size_t kMenuTextSize = sizeof(FarMenuItem::Text);
 
 std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
 
@@ -162,6 +161,14 @@ void ScriptedHost::AnswerMessage(int button) { messageAnswers_.push_back(button)
 void ScriptedHost::AnswerDialog(DialogAnswer answer) { dialogAnswers_.push_back(std::move(answer)); }
 void ScriptedHost::AnswerMenu(int index) { menuAnswers_.push_back(index); }
 void ScriptedHost::SetOtherPanel(std::optional<PanelInfo> info) { otherPanel_ = info; }
+void ScriptedHost::ImproviseAnswers(std::function<DialogAnswer(const HostCall&)> improvise) {
+  improvise_ = std::move(improvise);
+}
+void ScriptedHost::DropAnswers() {
+  messageAnswers_.clear();
+  dialogAnswers_.clear();
+  menuAnswers_.clear();
+}
 
 const std::vector<HostCall>& ScriptedHost::Calls() const { return calls_; }
 
@@ -214,6 +221,7 @@ int ScriptedHost::OnMenu(int pluginNumber, int x, int y, int maxHeight, unsigned
   }
   if (breakCode) *breakCode = -1;
   int answer = -1;
+  if (menuAnswers_.empty() && improvise_) menuAnswers_.push_back(improvise_(call).ClosedBy);
   if (menuAnswers_.empty()) {
     call.Scripted = false;
   } else {
@@ -250,6 +258,7 @@ int ScriptedHost::OnDialog(int pluginNumber, int x1, int y1, int x2, int y2,
     call.Items.push_back(std::move(seen));
   }
   int closedBy = -1;
+  if (dialogAnswers_.empty() && improvise_) dialogAnswers_.push_back(improvise_(call));
   if (dialogAnswers_.empty()) {
     call.Scripted = false;
   } else {
@@ -300,6 +309,7 @@ int ScriptedHost::OnMessage(int pluginNumber, unsigned flags, const char* helpTo
     faults_.push_back("Message with " + std::to_string(buttonsNumber) + " buttons in " +
                       std::to_string(itemsNumber) + " lines");
   int answer = -1;
+  if (messageAnswers_.empty() && improvise_) messageAnswers_.push_back(improvise_(call).ClosedBy);
   if (messageAnswers_.empty()) {
     call.Scripted = false;
   } else {

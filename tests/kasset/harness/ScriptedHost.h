@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -75,6 +76,11 @@ class ScriptedHost {
   void AnswerDialog(DialogAnswer answer);
   void AnswerMenu(int index);
   void SetOtherPanel(std::optional<PanelInfo> info);  // what Control command 2 fills (nothing: the call fails)
+  // Answers made up when a message box, menu or dialog finds no queued answer (a fuzzing
+  // host takes them from its input): called with the call as received, its ClosedBy is the
+  // button, menu line or closing item. Checked like queued answers. Without one: Esc.
+  void ImproviseAnswers(std::function<DialogAnswer(const HostCall&)> improvise);
+  void DropAnswers();  // forgets the queued answers not used yet
 
   const std::vector<HostCall>& Calls() const;
   std::vector<HostCall> CallsOf(const std::string& service) const;
@@ -116,6 +122,7 @@ class ScriptedHost {
   std::deque<int> messageAnswers_;
   std::deque<DialogAnswer> dialogAnswers_;
   std::deque<int> menuAnswers_;
+  std::function<DialogAnswer(const HostCall&)> improvise_;
   std::optional<PanelInfo> otherPanel_;
   std::vector<HostCall> calls_;
   std::vector<std::string> faults_;

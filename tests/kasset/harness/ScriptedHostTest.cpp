@@ -157,4 +157,32 @@ TEST_F(HarnessLanguage, MessageMenuControlScreensAndViewer) {
   EXPECT_EQ(host.UnusedAnswers(), 0u);
 }
 
+TEST_F(HarnessLanguage, ImprovisedAnswersComeAfterQueuedOnesAndAreChecked) {
+  harness::ScriptedHost host(Write(".Language=English,English\n\"OK\"\n"));
+  PluginStartupInfo info = host.StartupInfo();
+  std::vector<std::string> asked;
+  host.ImproviseAnswers([&](const harness::HostCall& call) {
+    asked.push_back(call.Service + " " + (call.Lines.empty() ? "" : call.Lines[0]));
+    harness::DialogAnswer answer;
+    answer.ClosedBy = call.Service == "Dialog" ? 1 : call.ButtonsNumber;  // the message's is out of range
+    if (call.Service == "Dialog") answer.Typed[0] = "typed";
+    return answer;
+  });
+  const char* lines[] = {"Title", "Retry", "Cancel"};
+  host.AnswerMessage(0);
+  EXPECT_EQ(info.Message(7, 0, "Help", lines, 3, 2), 0);  // the queued answer
+  EXPECT_EQ(info.Message(7, 0, "Help", lines, 3, 2), 2);  // improvised, out of range
+  EXPECT_EQ(asked, std::vector<std::string>{"Message Title"});
+  EXPECT_EQ(host.Faults().size(), 1u);
+
+  FarDialogItem items[] = {Item(DI_EDIT, 0, "old"), Item(DI_BUTTON, 0, "OK")};
+  EXPECT_EQ(info.Dialog(7, -1, -1, 40, 6, "Help", items, 2), 1);
+  EXPECT_STREQ(items[0].Data, "typed");
+
+  host.AnswerMenu(0);
+  host.AnswerDialog({});
+  host.DropAnswers();
+  EXPECT_EQ(host.UnusedAnswers(), 0u);
+}
+
 }  // namespace
