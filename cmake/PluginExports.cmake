@@ -7,8 +7,8 @@
 #    visibility, which -fvisibility=hidden alone does not override).
 
 function(tape_plugin_exports target export_list)
-  if(NOT TARGET ${target} OR NOT EXISTS ${export_list})
-    return()
+  if(NOT EXISTS ${export_list})
+    message(FATAL_ERROR "export list ${export_list} not found")
   endif()
   if(WIN32)
     target_link_options(${target} PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)

@@ -1,5 +1,6 @@
 # Settings of the Windows build (32-bit, i686-w64-mingw32): self-contained programs and plugin,
-# the version record, upper-case file names, and tests that run under wine when cross-building.
+# and tests that run under wine when cross-building. (Each deliverable sets its Windows file
+# name, REELLS.EXE, TAPCAT.EXE, KASSET.DLL, where it is built.)
 
 enable_language(RC)
 
@@ -24,18 +25,3 @@ if(CMAKE_CROSSCOMPILING)
     message(STATUS "wine not found: the Windows tests are built but cannot be run here")
   endif()
 endif()
-
-# The deliverables carry their Windows file names: KASSET.DLL, REELLS.EXE, TAPCAT.EXE.
-# Called once all parts are added, since the targets are made in the parts' own folders.
-function(tape_windows_deliverables)
-  foreach(program reells tapcat)
-    if(TARGET ${program})
-      string(TOUPPER ${program} name)
-      set_target_properties(${program} PROPERTIES OUTPUT_NAME ${name} SUFFIX ".EXE")
-    endif()
-  endforeach()
-  if(TARGET kasset)
-    set_target_properties(kasset PROPERTIES PREFIX "" OUTPUT_NAME KASSET SUFFIX ".DLL")
-    target_sources(kasset PRIVATE ${PROJECT_SOURCE_DIR}/kasset/frame/Version.rc)
-  endif()
-endfunction()

@@ -15,13 +15,7 @@
 
 namespace harness {
 
-std::string PluginLibraryName() {
-#ifdef _WIN32
-  return "KASSET.DLL";
-#else
-  return "kasset.so";
-#endif
-}
+std::string PluginLibraryName() { return KASSET_LIBRARY_FILE; }
 
 #ifdef _WIN32
 
