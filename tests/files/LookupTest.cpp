@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifndef _WIN32
+#ifndef _WIN32  // on Windows the file system ignores case itself and the name stays as given
 TEST(ResolveFileCase, MatchesFoldersAndFileWithoutRegardToCase) {
   fixture::TempFolder folder;
   fs::create_directories(folder.File("Tapes/shelf1"));

@@ -190,6 +190,7 @@ TEST_F(Reells, UsageAndFileNames) {
 }
 
 #ifndef _WIN32
+// A terminal of its own for a program is a pseudo-terminal, which Windows programs lack.
 TEST_F(Reells, NoLineOnStandardErrorWhenTheOutputIsATerminal) {
   fixture::RunSetup setup;
   setup.WorkingFolder = folder_.Path();
@@ -245,6 +246,7 @@ TEST_F(Reells, StandardOutputThatFailsEndsWithCodeEight) {
   };
   std::vector<Case> cases;
 #ifdef _WIN32
+  // No device that is always full, and no signal for a closed pipe: the code ends the lister.
   cases.push_back({"a closed pipe", fixture::OutputTo::ClosedPipe, "", false, 8, 0, ""});
 #else
   cases.push_back({"a full disk", fixture::OutputTo::File, "/dev/full", false, 8, 0,

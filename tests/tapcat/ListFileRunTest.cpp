@@ -97,7 +97,8 @@ TEST_F(TapcatRun, OldListStaysUntilTheNewOneIsComplete) {
   cases.push_back({"a console whose reader has gone", "", 1, closedConsole, 8, ""});
 #else
   // A reader that has gone ends the run quietly: by the signal, or where that is ignored, with
-  // the code.
+  // the code. (Windows has no such signal, no limit on the size of a process's files and no
+  // device that is always full, so its run has only the cases above.)
   cases.push_back({"a console whose reader has gone", "", 1, closedConsole, -1, "", SIGPIPE});
   closedConsole.IgnorePipeSignal = true;
   cases.push_back({"a console whose reader has gone, its signal ignored", "", 1, closedConsole, 8, ""});
@@ -159,6 +160,7 @@ TEST_F(TapcatRun, DevicesAreWrittenAndNeverReplaced) {
 }
 
 #ifndef _WIN32
+// Named pipes of this kind are a POSIX thing; Windows makes its own only within a process.
 TEST_F(TapcatRun, APipeReceivesTheListAndStaysAPipe) {
   PutAvt("TAPE7.Avt", SmallTape());
   Put("TAPE7.Ini", "AREA DOCS\r\n");

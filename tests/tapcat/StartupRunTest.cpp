@@ -138,7 +138,7 @@ TEST_F(TapcatRun, ListAndTitleFailuresEndWithCodeSeven) {
       {"title to a list in a missing folder", "OUTFILE no/list.txt\r\nTITLE TAPE7.Tit",
        "Error writing file no/list.txt", "tapcat: no/list.txt: No such file or directory\n"},
   };
-#ifndef _WIN32
+#ifndef _WIN32  // Windows has no device that is always full
   cases.push_back({"full disk", "OUTFILE /dev/full", "Error writing file /dev/full",
                    "tapcat: /dev/full: No space left on device\n"});
   cases.push_back({"full disk after a title", "OUTFILE /dev/full\r\nTITLE TAPE7.Tit", "Error writing file /dev/full",
