@@ -1,6 +1,9 @@
 #include "tapeshelf/serve/Search.h"
 
+#include <algorithm>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "tapeshelf/engine/Dates.h"
 #include "tapeshelf/engine/Output.h"
@@ -9,6 +12,33 @@
 namespace tapeshelf::serve {
 
 namespace {
+
+// A search over a shelf of this many entries or more runs on several threads when cores are
+// idle, at most this many.
+constexpr std::uint64_t kEntriesForThreads = 200000;
+constexpr std::size_t kMaxSearchThreads = 8;
+
+// Helper threads of searches, taken only while cores are idle: one user's search of a large
+// shelf runs on several cores, while many searches at once each run on their own thread
+// instead of crowding the cores with more threads than they have.
+class HelperLease {
+ public:
+  explicit HelperLease(std::size_t wanted) {
+    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::size_t busy = busy_.load();
+    do {
+      count_ = std::min(wanted, cores > busy + 1 ? cores - busy - 1 : 0);
+    } while (count_ > 0 && !busy_.compare_exchange_weak(busy, busy + count_));
+  }
+  ~HelperLease() { busy_ -= count_; }
+  HelperLease(const HelperLease&) = delete;
+  HelperLease& operator=(const HelperLease&) = delete;
+  std::size_t Count() const { return count_; }
+
+ private:
+  static inline std::atomic<std::size_t> busy_{0};
+  std::size_t count_ = 0;
+};
 
 // The longest pattern or description text taken: far beyond any name, short enough that no
 // request makes matching slow.
@@ -69,16 +99,46 @@ SearchPage Search::Run(const Shelf& shelf, std::size_t page, std::size_t perPage
   result.Page = page;
   result.PerPage = perPage;
   const std::uint64_t first = std::uint64_t(page - 1) * perPage, end = first + perPage;
-  for (std::size_t t = 0; t < shelf.Tapes.size(); ++t) {
+
+  // Each tape on its own: its number of hits and its first `end` hits (those of the page can
+  // be no others). Large shelves are searched on several threads, a tape at a time.
+  struct TapeHits {
+    std::uint64_t Count = 0;
+    std::vector<std::uint32_t> First;
+  };
+  std::vector<TapeHits> perTape(shelf.Tapes.size());
+  const auto searchTape = [&](std::size_t t) {
     const Tape& tape = shelf.Tapes[t].Tape();
     const CompiledQuery& compiled = query_->For(tape);
     EntryPaths paths(tape);
+    TapeHits& hits = perTape[t];
     const auto count = static_cast<std::uint32_t>(tape.Entries.size());
     for (std::uint32_t e = 0; e < count; ++e) {
       if (!compiled.Matches(tape, e, paths)) continue;
-      if (result.Matches >= first && result.Matches < end) result.Hits.push_back({t, e});
-      ++result.Matches;
+      if (hits.Count < end) hits.First.push_back(e);
+      ++hits.Count;
     }
+  };
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t t; (t = next.fetch_add(1)) < shelf.Tapes.size();) searchTape(t);
+  };
+  const std::size_t wanted = shelf.Total.Entries < kEntriesForThreads
+                                 ? 0
+                                 : std::min(kMaxSearchThreads, shelf.Tapes.size()) - 1;
+  const HelperLease helpers(wanted);
+  std::vector<std::thread> workers;
+  for (std::size_t w = 0; w < helpers.Count(); ++w) workers.emplace_back(work);
+  work();
+  for (std::thread& w : workers) w.join();
+
+  for (std::size_t t = 0; t < perTape.size(); ++t) {
+    const TapeHits& hits = perTape[t];
+    for (std::size_t i = 0; i < hits.First.size(); ++i) {
+      const std::uint64_t at = result.Matches + i;
+      if (at >= first && at < end) result.Hits.push_back({t, hits.First[i]});
+    }
+    result.Matches += hits.Count;
   }
   return result;
 }
