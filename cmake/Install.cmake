@@ -7,6 +7,12 @@
 # the page with @PROJECT_VERSION@ where the version goes.
 function(tape_install_program target page)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  tape_install_page(${page})
+endfunction()
+
+# Installs one more manual page (a page of its own for a command of a program), except on
+# Windows.
+function(tape_install_page page)
   if(NOT WIN32)
     get_filename_component(name ${page} NAME_WLE)
     configure_file(${page} ${CMAKE_BINARY_DIR}/man/${name} @ONLY)
@@ -17,5 +23,5 @@ endfunction()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/request-file.md
         DESTINATION ${TAPE_DOC_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/TAPE07.AVT ${PROJECT_SOURCE_DIR}/examples/TAPE07.INI
-              ${PROJECT_SOURCE_DIR}/examples/TAPE07.TIT
+              ${PROJECT_SOURCE_DIR}/examples/TAPE07.TIT ${PROJECT_SOURCE_DIR}/examples/TAPE08.TDR
         DESTINATION ${TAPE_DOC_DIR}/examples)

@@ -204,7 +204,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string HelpText() { return kHelp; }
 
 std::string VersionText() {
-  return "tapeshelf " TAPESHELF_VERSION "\n"
+  return "tapeshelf (Arvid tape tools) " TAPESHELF_VERSION "\n"
          "Reads AVT and TDR tape catalogues of the Arvid tape system.\n";
 }
 

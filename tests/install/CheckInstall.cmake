@@ -40,7 +40,8 @@ foreach(file ${installed})
   endif()
 endforeach()
 
-# Manual pages: this version in the title line, no formatter warnings.
+# Manual pages: this version in the title line, no formatter warnings (pages are UTF-8, read
+# through preconv as man does).
 find_program(GROFF groff)
 foreach(program ${PROGRAMS})
   set(page ${root}/share/man/man1/${program}.1)
@@ -53,7 +54,7 @@ foreach(program ${PROGRAMS})
     string(APPEND problems "${program}.1: title line without version ${VERSION}: ${title}\n")
   endif()
   if(GROFF)
-    execute_process(COMMAND ${GROFF} -man -ww -z -Tutf8 ${page}
+    execute_process(COMMAND ${GROFF} -k -man -ww -z -Tutf8 ${page}
                     RESULT_VARIABLE failed OUTPUT_VARIABLE warnings ERROR_VARIABLE warnings)
     if(failed OR NOT warnings STREQUAL "")
       string(APPEND problems "${program}.1 does not format cleanly:\n${warnings}\n")
@@ -88,6 +89,14 @@ if("reells" IN_LIST PROGRAMS)
                   RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT code EQUAL 0 OR NOT output MATCHES "AVT file info")
     string(APPEND problems "installed reells on the example catalogue: exit ${code}\n${output}\n")
+  endif()
+endif()
+if("tapeshelf" IN_LIST PROGRAMS)
+  execute_process(COMMAND ${root}/bin/tapeshelf stats --csv .
+                  WORKING_DIRECTORY ${root}/${DOC_DIR}/examples
+                  RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT code EQUAL 0 OR NOT output MATCHES "TAPE07" OR NOT output MATCHES "TAPE08")
+    string(APPEND problems "installed tapeshelf on the example catalogues: exit ${code}\n${output}\n")
   endif()
 endif()
 if("tapcat" IN_LIST PROGRAMS)
