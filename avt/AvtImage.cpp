@@ -47,9 +47,9 @@ std::unique_ptr<std::uint8_t[]> Reserve(std::uint64_t size) {
 }
 
 void AppendInlineName(const AvtEntry& e, std::size_t room, std::string& out) {
-  std::size_t n = 0;
-  while (n < room && e.TextArea[n] != 0) ++n;
-  out.append(reinterpret_cast<const char*>(e.TextArea), n);
+  const auto* name = reinterpret_cast<const char*>(e.TextArea);
+  const void* end = std::memchr(name, 0, room);
+  out.append(name, end != nullptr ? std::size_t(static_cast<const char*>(end) - name) : room);
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ std::variant<AvtImage, AvtOpenError> AvtImage::Open(const std::string& fileName)
   std::unique_ptr<std::uint8_t[]> bytes = Reserve(*size);
   if (!bytes) return AvtOpenError::NoMemory;
   // Read errors are not checked: what could not be read stays zero.
-  constexpr std::size_t kChunk = 10240;
+  constexpr std::size_t kChunk = std::size_t(1) << 20;
   std::size_t loaded = 0;
   while (loaded < *size) {
     const std::size_t want = std::size_t(std::min<std::uint64_t>(kChunk, *size - loaded));
@@ -170,6 +170,18 @@ void AvtImage::Read(std::uint8_t* out, std::size_t count) {
   position_ += count;
 }
 
+const std::uint8_t* AvtImage::ReadRecord(std::uint32_t offset) {
+  static constexpr std::uint8_t kZeros[kAvtEntrySize] = {};  // what a read past the end gives
+  Seek(offset);
+  if (failed_ || position_ >= kAvtFirstBadOffset || position_ + kAvtEntrySize > size_) {
+    failed_ = true;
+    return kZeros;
+  }
+  const std::uint8_t* record = bytes_.get() + position_;
+  position_ += kAvtEntrySize;
+  return record;
+}
+
 // In a file where no entry is reached twice, one walk reads no more entries than the file holds
 // side by side; a walk that gets further is going round shared links and is stopped there.
 std::uint64_t AvtImage::VisitLimit() const { return size_ / kAvtEntrySize + 1; }
@@ -216,9 +228,7 @@ void AvtImage::Walk(std::uint32_t offset, Visit&& visit) {
 }
 
 AvtEntry AvtImage::ReadEntry(std::uint32_t offset) {
-  std::uint8_t raw[kAvtEntrySize];
-  Seek(offset);
-  Read(raw, sizeof raw);
+  const std::uint8_t* raw = ReadRecord(offset);
   AvtEntry e;
   e.Offset = offset;
   e.Left = U32(raw + kAvtEntryLeft);
@@ -249,10 +259,9 @@ void AvtImage::AppendText(std::uint32_t offset, std::string& out) {
     }
     return !seenSet.insert(block).second;
   };
+  static_assert(kAvtTextBlockSize == kAvtEntrySize, "text blocks are read as records");
   for (std::uint32_t block = offset; block != 0 && !alreadyRead(block);) {
-    std::uint8_t raw[kAvtTextBlockSize];
-    Seek(block);
-    Read(raw, sizeof raw);
+    const std::uint8_t* raw = ReadRecord(block);
     const std::uint8_t* piece = raw + 4;
     std::size_t n = 0;
     while (n < kAvtTextPieceSize && piece[n] != 0) ++n;
@@ -314,14 +323,19 @@ std::uint64_t AvtImage::DirSize(std::uint32_t offset) {
   if (const auto known = dirSizes_.find(offset); known != dirSizes_.end()) return known->second;
 
   // Reads in the order of the plain recursion: the entry, its Child's trees, its Left tree,
-  // its Right tree. Every tree top (the start and each folder's Child) gets its sum recorded.
-  enum class Kind : std::uint8_t { Enter, Leave, Record };
+  // its Right tree. Every tree top (the start and each folder's Child) gets its sum recorded,
+  // from the total when its tree was entered (kept on a stack of its own).
+  enum class Kind : std::uint32_t { Enter, Leave, Record };
   struct Step {
     Kind What;
     std::uint32_t Offset;
-    std::uint64_t StartTotal;  // Record: the total when the tree was entered
   };
-  std::vector<Step> steps{{Kind::Record, offset, 0}, {Kind::Enter, offset, 0}};
+  struct Open {
+    std::uint32_t Offset;
+    std::uint64_t StartTotal;
+  };
+  std::vector<Step> steps{{Kind::Record, offset}, {Kind::Enter, offset}};
+  std::vector<Open> open{{offset, 0}};
   WalkPath walkPath(*this);
   PathMarks& path = walkPath.Marks();
   struct Unmark {
@@ -344,7 +358,8 @@ std::uint64_t AvtImage::DirSize(std::uint32_t offset) {
         path.Clear(step.Offset);
         continue;
       case Kind::Record:
-        dirSizes_.emplace(step.Offset, total - step.StartTotal);
+        dirSizes_.emplace(step.Offset, total - open.back().StartTotal);
+        open.pop_back();
         continue;
       case Kind::Enter:
         break;
@@ -352,23 +367,26 @@ std::uint64_t AvtImage::DirSize(std::uint32_t offset) {
     if (path.Has(step.Offset)) continue;  // a link back into the path
     if (++reads > limit) {
       // Going round shared links: the sums so far stand for the trees still open.
-      for (const Step& s : steps)
-        if (s.What == Kind::Record) dirSizes_.emplace(s.Offset, total - s.StartTotal);
+      for (const Open& o : open) dirSizes_.emplace(o.Offset, total - o.StartTotal);
       break;
     }
-    const AvtEntry e = ReadEntry(step.Offset);
+    const std::uint8_t* raw = ReadRecord(step.Offset);
+    const std::uint32_t left = U32(raw + kAvtEntryLeft), right = U32(raw + kAvtEntryRight);
+    const std::uint32_t sizeOrChild = U32(raw + kAvtEntrySizeOrChild);
+    const bool isDir = (raw[kAvtEntryFlags] & kAvtDirFlag) != 0;
     path.Set(step.Offset);
-    steps.push_back({Kind::Leave, step.Offset, 0});
-    if (e.Right != 0) steps.push_back({Kind::Enter, e.Right, 0});
-    if (e.Left != 0) steps.push_back({Kind::Enter, e.Left, 0});
-    if (!e.IsDir()) {
-      total += e.Size();
-    } else if (const std::uint32_t child = e.Child(); child != 0 && !path.Has(child)) {
+    steps.push_back({Kind::Leave, step.Offset});
+    if (right != 0) steps.push_back({Kind::Enter, right});
+    if (left != 0) steps.push_back({Kind::Enter, left});
+    if (!isDir) {
+      total += sizeOrChild;
+    } else if (const std::uint32_t child = sizeOrChild; child != 0 && !path.Has(child)) {
       if (const auto known = dirSizes_.find(child); known != dirSizes_.end() && !failed_) {
         total += known->second;
       } else if (!failed_) {
-        steps.push_back({Kind::Record, child, total});
-        steps.push_back({Kind::Enter, child, 0});
+        steps.push_back({Kind::Record, child});
+        open.push_back({child, total});
+        steps.push_back({Kind::Enter, child});
       }
     }
   }

@@ -100,6 +100,8 @@ class AvtImage {
 
   void Seek(std::uint32_t position);
   void Read(std::uint8_t* out, std::size_t count);
+  // Seeks to `offset` and reads a 40-byte record in place: its bytes in the image, or zeros.
+  const std::uint8_t* ReadRecord(std::uint32_t offset);
   template <typename Visit>
   void Walk(std::uint32_t offset, Visit&& visit);
   std::uint64_t VisitLimit() const;

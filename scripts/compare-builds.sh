@@ -205,6 +205,17 @@ for index, shape in enumerate(["example", "balanced", "deep"]):
     for k in range(2):
         with open(os.path.join(out, "%s-damaged%d.avt" % (shape, k)), "wb") as f:
             f.write(damage(data, rng))
+# Folders whose sizes double level by level through shared children: sums that go round 64 bits.
+wrap = Writer()
+top = wrap.entry(b"BIG.DAT", False, 0xFFFFFFFF, 0x2A510000, b"", random.Random(7))
+for k in range(1, 41):
+    b = wrap.entry(b"B%02d" % k, True, top, 0x2A510000, b"", random.Random(k))
+    a = wrap.entry(b"A%02d" % k, True, top, 0x2A510000, b"", random.Random(k))
+    struct.pack_into("<I", wrap.data, a, b)
+    top = a
+struct.pack_into("<4siiIIIiII", wrap.data, 0, b"AVTP", 1, 0, 0, 0, top, 0, 0, 36)
+with open(os.path.join(out, "wrap.avt"), "wb") as f:
+    f.write(bytes(wrap.data))
 with open(os.path.join(out, "notavt.avt"), "wb") as f:
     f.write(b"avtp" + bytes(60))
 with open(os.path.join(out, "short.avt"), "wb") as f:

@@ -246,8 +246,8 @@ std::vector<std::size_t> SortedOrder(const std::vector<ListItem>& items) {
   std::vector<std::size_t> order(items.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   text::SortForListing(
-      order, [&](std::size_t i) { return text::ListingKey{items[i].IsDir, items[i].Name, prefixes[i]}; },
-      [](std::size_t i) { return i; });
+      order, [&](std::size_t i) { return text::ListingKey{items[i].IsDir, prefixes[i]}; },
+      [&](std::size_t i) { return std::string_view(items[i].Name); }, [](std::size_t i) { return i; });
   return order;
 }
 

@@ -9,17 +9,6 @@ namespace text {
 
 namespace {
 
-std::array<unsigned char, 256> MakeUpperTable() {
-  std::array<unsigned char, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    int u = b;
-    if ((b >= 0x61 && b <= 0x7A) || (b >= 0xA0 && b <= 0xAF)) u = b - 0x20;
-    else if (b >= 0xE0 && b <= 0xEF) u = b - 0x50;
-    table[std::size_t(b)] = static_cast<unsigned char>(u);
-  }
-  return table;
-}
-
 std::array<unsigned char, 256> MakeWinToDosTable() {
   std::array<unsigned char, 256> table{};
   for (int b = 0; b < 256; ++b) {
@@ -33,7 +22,6 @@ std::array<unsigned char, 256> MakeWinToDosTable() {
   return table;
 }
 
-const std::array<unsigned char, 256> kUpper = MakeUpperTable();
 const std::array<unsigned char, 256> kWinToDos = MakeWinToDosTable();
 
 // Unicode code points of the bytes 0x80 to 0xFF.
@@ -86,8 +74,8 @@ std::string WinToDos(std::string s) {
   return CutText(std::move(s));
 }
 
-void AppendWinToDos(std::string_view s, std::string& out) {
-  for (const char c : s) out += static_cast<char>(kWinToDos[static_cast<unsigned char>(c)]);
+void WinToDosInPlace(std::span<char> s) {
+  for (char& c : s) c = static_cast<char>(kWinToDos[static_cast<unsigned char>(c)]);
 }
 
 std::string OemToUtf8(std::string_view s) { return ToUtf8(s, kOemHigh); }
@@ -95,11 +83,9 @@ std::string OemToUtf8(std::string_view s) { return ToUtf8(s, kOemHigh); }
 std::string AnsiToUtf8(std::string_view s) { return ToUtf8(s, kAnsiHigh); }
 
 std::string UpperCase(std::string s) {
-  for (char& c : s) c = static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
+  for (char& c : s) c = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(c)));
   return CutText(std::move(s));
 }
-
-unsigned char UpperCaseByte(unsigned char c) { return kUpper[c]; }
 
 std::string LowerCase(std::string s) {
   for (char& b : s) {

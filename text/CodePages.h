@@ -4,6 +4,7 @@
 // console programs compare and show names.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,8 @@ namespace text {
 // places, yo (0xB8) becomes the Latin "e", the broken bar (0xA6) the small square (0xFE); every
 // other byte stays, Yo (0xA8) and the rest of 0x80-0xBF included.
 std::string WinToDos(std::string s);
-// The same appended to out, not cut: for building many texts in one buffer.
-void AppendWinToDos(std::string_view s, std::string& out);
+// The same in place, not cut: for texts read into a buffer of many.
+void WinToDosInPlace(std::span<char> s);
 
 // Code page 866 or 1251 to UTF-8, byte by byte, never cut. Bytes below 0x80 stay as they are
 // (control bytes stay control characters); 0x98, which 1251 leaves unassigned, becomes U+FFFD.
@@ -25,7 +26,11 @@ std::string AnsiToUtf8(std::string_view s);
 // 0xE0-0xEF minus 0x50), cut to 255 bytes; the letter yo (0xF1) stays.
 std::string UpperCase(std::string s);
 // The same for one byte, for comparing names without building upper-cased copies.
-unsigned char UpperCaseByte(unsigned char c);
+constexpr unsigned char UpperCaseByte(unsigned char c) {
+  if ((c >= 0x61 && c <= 0x7A) || (c >= 0xA0 && c <= 0xAF)) return static_cast<unsigned char>(c - 0x20);
+  if (c >= 0xE0 && c <= 0xEF) return static_cast<unsigned char>(c - 0x50);
+  return c;
+}
 // The mirror for showing names: "A"-"Z", 0x80-0x8F and 0x90-0x9F to small letters; never cut.
 std::string LowerCase(std::string s);
 

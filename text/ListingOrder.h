@@ -4,7 +4,8 @@
 // in which they were found.
 //
 //   text::SortForListing(items,
-//       [](const Item& i) { return text::ListingKey{i.IsFolder, i.Name, i.Prefix}; },
+//       [](const Item& i) { return text::ListingKey{i.IsFolder, i.Prefix}; },   // Prefix: NamePrefix(Name)
+//       [](const Item& i) { return std::string_view(i.Name); },
 //       [](const Item& i) { return i.FoundAt; });
 #pragma once
 
@@ -13,29 +14,103 @@
 #include <string_view>
 #include <vector>
 
+#include "text/CodePages.h"
+
 namespace text {
 
+// What decides most comparisons, kept with an item so that its name is read only on a tie.
 struct ListingKey {
   bool Folder = false;
-  std::string_view Name;     // code page 866, as shown
-  std::uint64_t Prefix = 0;  // NamePrefix(Name), kept with an item so that most comparisons read nothing else
+  std::uint64_t Prefix = 0;  // NamePrefix of the item's name
 };
 
 // The first 8 bytes of the upper-cased name, the first byte highest, zeros past its end.
-std::uint64_t NamePrefix(std::string_view name);
+inline std::uint64_t NamePrefix(std::string_view name) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    prefix = prefix << 8 | (i < name.size() ? UpperCaseByte(static_cast<unsigned char>(name[i])) : 0);
+  return prefix;
+}
 
-// Negative, zero or positive as `a` lists before, with or after `b`.
-int CompareListingKeys(const ListingKey& a, const ListingKey& b);
+// For two names of equal NamePrefix: negative, zero or positive as `a` lists before, with or
+// after `b` (their first 8 bytes agree, a zero byte counting as the end, so the rest and then
+// the lengths decide).
+int CompareNamesPastPrefix(std::string_view a, std::string_view b);
 
-// Sorts the items into listing order. keyOf(item) gives an item's key, positionOf(item) a number
-// that grows in the order the items were found.
-template <typename Item, typename KeyOf, typename PositionOf>
-void SortForListing(std::vector<Item>& items, KeyOf keyOf, PositionOf positionOf) {
-  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    const int order = CompareListingKeys(keyOf(a), keyOf(b));
+namespace listing {
+
+// Sorts [first, last) by the prefix bytes from `byte` (7 is the highest) down, in place, one
+// byte a round; parts that are small, or whose prefixes are all equal, are sorted by `before`.
+template <typename Item, typename PrefixOf, typename Before>
+void SplitByPrefix(Item* first, Item* last, int byte, PrefixOf prefixOf, Before before) {
+  constexpr std::ptrdiff_t kCompareBelow = 128;
+  while (true) {
+    if (last - first <= kCompareBelow || byte < 0) {
+      std::sort(first, last, before);
+      return;
+    }
+    std::size_t count[256] = {};
+    const int shift = 8 * byte;
+    for (Item* it = first; it != last; ++it) ++count[prefixOf(*it) >> shift & 0xFF];
+    const auto size = static_cast<std::size_t>(last - first);
+    std::size_t digit = 0;
+    while (count[digit] == 0) ++digit;
+    if (count[digit] == size) {  // one value in this byte: on to the next
+      --byte;
+      continue;
+    }
+    // Each value's part: where it starts, and how far it is filled.
+    Item* end[256];
+    Item* next[256];
+    Item* at = first;
+    for (std::size_t d = 0; d < 256; ++d) {
+      next[d] = at;
+      at += count[d];
+      end[d] = at;
+    }
+    // Each item not yet in its part is carried round the cycle of places it starts.
+    for (std::size_t d = 0; d < 256; ++d) {
+      while (next[d] != end[d]) {
+        Item carried = std::move(*next[d]);
+        std::size_t home = prefixOf(carried) >> shift & 0xFF;
+        while (home != d) {
+          std::swap(carried, *next[home]++);
+          home = prefixOf(carried) >> shift & 0xFF;
+        }
+        *next[d]++ = std::move(carried);
+      }
+    }
+    Item* start = first;
+    for (std::size_t d = 0; d < 256; ++d) {
+      if (count[d] > 1) SplitByPrefix(start, start + count[d], byte - 1, prefixOf, before);
+      start += count[d];
+    }
+    return;
+  }
+}
+
+}  // namespace listing
+
+// Sorts the items into listing order. keyOf(item) gives an item's key, nameOf(item) its name
+// (code page 866), positionOf(item) a number that grows in the order the items were found.
+template <typename Item, typename KeyOf, typename NameOf, typename PositionOf>
+void SortForListing(std::vector<Item>& items, KeyOf keyOf, NameOf nameOf, PositionOf positionOf) {
+  // Key, name and position order the items completely, so any way of sorting gives the one
+  // order: the folders go in front, then each group is split by the prefix's bytes, highest
+  // first, in place, until the parts are small enough for comparing.
+  const auto files = std::partition(items.begin(), items.end(), [&](const Item& item) { return keyOf(item).Folder; });
+  const auto before = [&](const Item& a, const Item& b) {
+    const std::uint64_t x = keyOf(a).Prefix, y = keyOf(b).Prefix;
+    if (x != y) return x < y;
+    const int order = CompareNamesPastPrefix(nameOf(a), nameOf(b));
     if (order != 0) return order < 0;
     return positionOf(a) > positionOf(b);
-  });
+  };
+  const auto prefixOf = [&](const Item& item) { return keyOf(item).Prefix; };
+  Item* const folders = items.data();
+  Item* const rest = folders + (files - items.begin());
+  listing::SplitByPrefix(folders, rest, 7, prefixOf, before);
+  listing::SplitByPrefix(rest, folders + items.size(), 7, prefixOf, before);
 }
 
 }  // namespace text

@@ -1,7 +1,10 @@
 // Generates catalogues of one million entries in three shapes and reports, for the lister with
-// no option, /R and /D, the entries listed per second and the peak memory of the run.
+// no option, /R and /D, the best time of some runs, the entries listed per second and the peak
+// memory of the run, against the floor of the recursive listing: a single-threaded byte-order
+// sort of the flat catalogue's own /R output (the same lines put in order without reading any
+// catalogue), run in turn with the lister.
 //
-//   reells_bench [entries]
+//   reells_bench [entries [runs]]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -9,9 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -105,20 +110,27 @@ struct Measure {
   int ExitCode;
 };
 
-// Runs a program with standard output to the null device. A child's peak memory counts what it
-// shares with this process at the start, so this process stays small: the catalogues are made
-// by a child of their own.
-Measure Run(std::vector<std::string> args, const std::string& output = "/dev/null") {
+// Runs a program (found on the PATH when the name has no "/") with standard output to a file,
+// the null device by default. A child's peak memory counts what it shares with this process at
+// the start, so this process stays small: the catalogues are made by a child of their own.
+Measure Run(std::vector<std::string> args, const std::string& output = "/dev/null", bool cLocale = false) {
   const std::string program = args[0];
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> variables;
+  for (char** v = environ; *v != nullptr; ++v)
+    if (!cLocale || std::strncmp(*v, "LC_", 3) != 0) variables.emplace_back(*v);
+  if (cLocale) variables.emplace_back("LC_ALL=C");
+  std::vector<char*> envp;
+  for (auto& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
-  const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int error = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return {0, 0, -1};
   int status = 0;
@@ -127,6 +139,16 @@ Measure Run(std::vector<std::string> args, const std::string& output = "/dev/nul
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return {seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
+
+// The best time and the highest peak of several runs.
+struct Best {
+  Measure Of{1e9, 0, 0};
+  void Add(const Measure& m) {
+    Of.Seconds = std::min(Of.Seconds, m.Seconds);
+    Of.PeakKilobytes = std::max(Of.PeakKilobytes, m.PeakKilobytes);
+    if (m.ExitCode != 0) Of.ExitCode = m.ExitCode;
+  }
+};
 
 struct Shape {
   const char* Name;
@@ -159,7 +181,8 @@ std::size_t ReadCount(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--make") return MakeCatalogue(argv[2], std::size_t(std::atol(argv[3])), argv[4]);
-  const std::size_t entries = argc == 2 ? std::size_t(std::atol(argv[1])) : 1000000;
+  const std::size_t entries = argc >= 2 ? std::size_t(std::atol(argv[1])) : 1000000;
+  const int runs = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 5;
   const std::string program = fixture::ProgramPath("reells");
   const std::string self = fixture::ProgramPath("reells_bench");
   fixture::TempFolder folder;
@@ -173,18 +196,36 @@ int main(int argc, char** argv) {
     if (Run({self, "--make", shape.Name, std::to_string(entries), path}, countFile).ExitCode != 0) return 1;
     const std::size_t count = ReadCount(countFile);
     const double fileMb = double(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+    const bool flat = std::string(shape.Name) == "flat";
+    // The floor: the flat catalogue's /R lines sorted, timed in turn with the lister's /R.
+    const std::string listing = path + ".R.txt";
+    Best sort;
+    if (flat) Run({program, path, "/R"}, listing);
     const char* options[] = {"", "/R", "/D"};
     for (int o = 0; o < 3; ++o) {
       std::vector<std::string> args{program, path};
       if (*options[o]) args.push_back(options[o]);
-      const Measure m = Run(args);
-      if (std::string(shape.Name) == "flat") flatSeconds[o] = m.Seconds;
+      Best best;
+      for (int r = 0; r < runs; ++r) {
+        best.Add(Run(args));
+        if (flat && o == 1) sort.Add(Run({"sort", "--parallel=1", "-o", "/dev/null", listing}, "/dev/null", true));
+      }
+      const Measure& m = best.Of;
+      if (flat) flatSeconds[o] = m.Seconds;
       std::printf("%-9s %-6s %9zu %10.1f %8.3f %12.0f %9.1f %9.1f", shape.Name, *options[o] ? options[o] : "-",
                   count, fileMb, m.Seconds, double(count) / m.Seconds, double(m.PeakKilobytes) / 1024.0,
-                  3 * fileMb + 16);
-      if (std::string(shape.Name) != "flat") std::printf("  (%.2f x flat)", m.Seconds / flatSeconds[o]);
+                  2 * fileMb + 16);
+      if (!flat) std::printf("  (%.2f x flat)", m.Seconds / flatSeconds[o]);
+      if (flat && o == 1) std::printf("  (%.2f x sort)", m.Seconds / sort.Of.Seconds);
       if (m.ExitCode != 0) std::printf("  exit code %d", m.ExitCode);
       std::printf("\n");
+    }
+    if (flat) {
+      const double lines = double(count) + 5;
+      std::printf("%-9s %-6s %9.0f %10.1f %8.3f %12.0f %9.1f %9s  (LC_ALL=C sort --parallel=1 of the /R lines)\n", "sort", "-",
+                  lines, double(std::filesystem::file_size(listing)) / (1024.0 * 1024.0), sort.Of.Seconds,
+                  lines / sort.Of.Seconds, double(sort.Of.PeakKilobytes) / 1024.0, "");
+      std::filesystem::remove(listing);
     }
   }
   return 0;

@@ -42,13 +42,13 @@ void FolderIndex::SortTdrFolders(const Tape& tape) {
   // 866 as stored in TDR catalogues; equal names in the reverse of the catalogue's order.
   const auto key = [&](std::uint32_t e) {
     const Entry& entry = tape.Entries[e];
-    const std::string_view name = tape.EntryName(entry);
-    return text::ListingKey{entry.Kind == EntryKind::Folder && entry.ChildrenEnd > entry.ChildrenBegin, name,
-                            text::NamePrefix(name)};
+    return text::ListingKey{entry.Kind == EntryKind::Folder && entry.ChildrenEnd > entry.ChildrenBegin,
+                            text::NamePrefix(tape.EntryName(entry))};
   };
+  const auto name = [&](std::uint32_t e) { return tape.EntryName(tape.Entries[e]); };
   const auto sortRange = [&](std::uint32_t begin, std::uint32_t end) {
     std::vector<std::uint32_t> items(order_.begin() + begin, order_.begin() + end);
-    text::SortForListing(items, key, [](std::uint32_t e) { return e; });
+    text::SortForListing(items, key, name, [](std::uint32_t e) { return e; });
     std::copy(items.begin(), items.end(), order_.begin() + begin);
   };
   sortRange(0, tape.RootEnd);

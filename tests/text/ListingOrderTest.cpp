@@ -19,9 +19,8 @@ std::vector<std::string> Listed(std::vector<Item> items) {
   for (std::size_t i = 0; i < items.size(); ++i) found.emplace_back(items[i], i);
   text::SortForListing(
       found,
-      [](const std::pair<Item, std::size_t>& f) {
-        return text::ListingKey{f.first.Folder, f.first.Name, text::NamePrefix(f.first.Name)};
-      },
+      [](const std::pair<Item, std::size_t>& f) { return text::ListingKey{f.first.Folder, text::NamePrefix(f.first.Name)}; },
+      [](const std::pair<Item, std::size_t>& f) { return std::string_view(f.first.Name); },
       [](const std::pair<Item, std::size_t>& f) { return f.second; });
   std::vector<std::string> tags;
   for (const auto& f : found) tags.push_back(f.first.Tag.empty() ? f.first.Name : f.first.Tag);

@@ -71,6 +71,8 @@ TEST(Text, Columns) {
       {FitRightAligned("x", 0), ""},
       {FitLeftAligned("x", -3), ""},
       {FitLeftAligned("x", 300), "x" + std::string(254, ' ')},
+      {FitRightAligned("abc", 300), std::string(255, ' ')},  // the column's first 255 bytes
+      {FitRightAligned("abc", 257), std::string(254, ' ') + "a"},
   });
 }
 
