@@ -1,7 +1,10 @@
-// The AVT reader with the lister's three listings and its information on any bytes: the
-// listing without options, the recursive one (/R), the folder headings (/D) and the header
-// information (/I). Standard output goes nowhere; the fault is a crash, a sanitizer report, a
-// hang or a run out of memory.
+// The AVT image opened on any bytes, and the lister's three listings and its information on
+// what opens: the listing without options, the recursive one (/R), the folder headings (/D)
+// and the header information (/I), each from an image opened anew as each is a start of the
+// lister, two of them in code page 866 output and two in UTF-8. Every input is opened, with or
+// without the signature. Standard output goes nowhere; the fault is a crash, a sanitizer
+// report, a hang, a run out of memory, or an opening whose outcome is not the one the first
+// bytes call for (the image for a file with the signature, "not an AVT file" for any other).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,18 +13,24 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <variant>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "avt/AvtFormat.h"
-#include "avt/AvtReader.h"
-#include "avt/Console.h"
+#include "avt/AvtImage.h"
+#include "console/Output.h"
 #include "reells/Lister.h"
 
 namespace {
 
 std::string g_file;
+
+[[noreturn]] void Fault(const char* what) {
+  std::fprintf(stderr, "avt fault: %s\n", what);
+  std::abort();
+}
 
 }  // namespace
 
@@ -38,25 +47,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // A file without the signature ends the lister's run at once (with its exit code), which
-  // the test suite covers; the fuzzer keeps to the files that are read.
-  if (size < 4 || std::memcmp(data, avt::kAvtSignature, 4) != 0) return 0;
   {
     std::ofstream out(g_file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
+  const bool hasSignature = size >= 4 && std::memcmp(data, avt::kAvtSignature, 4) == 0;
   for (int listing = 0; listing < 4; ++listing) {
-    // Each listing is a run of its own, as each is a start of the lister.
-    avt::OpenAvt(g_file);
+    std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::Open(g_file);
+    if (const avt::AvtOpenError* error = std::get_if<avt::AvtOpenError>(&opened)) {
+      // The lister's message and exit code for it are the test suite's; here only the kind.
+      if (*error != avt::AvtOpenError::NotAvt) Fault("a written file did not open");
+      if (hasSignature) Fault("a file with the signature taken for no AVT file");
+      return 0;
+    }
+    if (!hasSignature) Fault("a file without the signature opened");
+    avt::AvtImage& image = std::get<avt::AvtImage>(opened);
+    console::SetEncoding(listing % 2 == 0 ? console::Encoding::Cp866 : console::Encoding::Utf8);
     reells::ListOptions options;
     options.Recursive = listing >= 1;
     options.DirsOnly = listing == 2;
     if (listing == 3)
-      reells::ShowAvtInfo();
+      reells::ShowAvtInfo(image);
     else
-      reells::ListDir({}, avt::Header().RootOffset, options);
-    avt::CloseAvt();
+      reells::ListDir(image, {}, image.Header().RootOffset, options);
+    console::Flush();
   }
-  avt::Flush();
   return 0;
 }

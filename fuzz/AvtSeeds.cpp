@@ -61,6 +61,10 @@ std::vector<Bytes> AvtCatalogues() {
   fixture::AvtLayout beyond = fixture::LayOutAvt(ListedTape());
   fixture::PutU32(beyond.Bytes, beyond.Entries.at("\\SOFT") + fixture::kEntrySizeOrChild, 0x7FFFFFF0u);
   catalogues.push_back(beyond.Bytes);
+  // Not an AVT file: a sound catalogue with its signature's last letter changed.
+  Bytes notSigned = fixture::BuildAvt(ListedTape());
+  notSigned.at(3) = 'Q';
+  catalogues.push_back(notSigned);
   return catalogues;
 }
 
@@ -106,6 +110,10 @@ std::vector<Bytes> TapcatRuns() {
     input.Byte(run.WithTitle ? 1 : 0).Block(Lines(run.Configuration)).Block(catalogue).Raw(title);
     seeds.push_back(input.Bytes());
   }
+  // The first run on a catalogue that is no AVT file (a text file).
+  InputWriter notAvt;
+  notAvt.Byte(1).Block(Lines(runs.front().Configuration)).Block(Lines({"AREA GAMES"})).Raw(title);
+  seeds.push_back(notAvt.Bytes());
   return seeds;
 }
 

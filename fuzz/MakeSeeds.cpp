@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     const SeedSet sets[] = {{"avt_listings_fuzz", fuzz::AvtCatalogues()},
                             {"tapcat_list_fuzz", fuzz::TapcatRuns()},
                             {"tdr_image_fuzz", fuzz::TdrFiles()},
-                            {"plugin_fuzz", fuzz::PluginScripts()}};
+                            {"plugin_fuzz", fuzz::PluginScripts()},
+                            {"shelf_engine_fuzz", fuzz::ShelfSearches()}};
     for (const SeedSet& set : sets) {
       const fs::path folder = root / set.Target;
       fs::remove_all(folder);

@@ -1,23 +1,29 @@
 // The list generator on any configuration, catalogue and title: the input carries the three
-// files, which are written to a folder of this run; the configuration is read, and the whole
-// list is generated from the catalogue into that folder. The configuration's file names are
-// replaced by the run's own files, so that no input writes anywhere else. Standard output goes
-// nowhere; the fault is a crash, a sanitizer report, a hang or a run out of memory.
+// files, which are written to a folder of this run; the configuration is read and, as in a
+// run of the program, a configuration with areas has its catalogue opened (with or without
+// the signature) and, when that opens, the whole list generated from it into that folder. The
+// configuration's file names are replaced by the run's own files, so that no input writes
+// anywhere else. Standard output goes nowhere; the fault is a crash, a sanitizer report, a
+// hang, a run out of memory, a list refused as written over an input, or an opening whose
+// outcome is not the one the catalogue's first bytes call for.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "avt/AvtFormat.h"
-#include "avt/AvtReader.h"
-#include "avt/Console.h"
+#include "avt/AvtImage.h"
+#include "console/Output.h"
 #include "fuzz/FuzzInput.h"
 #include "tapcat/Config.h"
 #include "tapcat/ListGenerator.h"
@@ -28,6 +34,11 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path g_folder;
+
+[[noreturn]] void Fault(const char* what) {
+  std::fprintf(stderr, "tapcat fault: %s\n", what);
+  std::abort();
+}
 
 void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -55,9 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> configuration = in.Block();
   const std::vector<std::uint8_t> catalogue = in.Block();
   const std::vector<std::uint8_t> title = in.Rest();
-  // A catalogue without the signature ends the run at once (with its exit code), which the
-  // test suite covers.
-  if (catalogue.size() < 4 || std::memcmp(catalogue.data(), avt::kAvtSignature, 4) != 0) return 0;
 
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(g_folder, ignored)) fs::remove(entry.path(), ignored);
@@ -65,21 +73,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Write(g_folder / "FUZZ.AVT", catalogue);
   if (flags & 1) Write(g_folder / "FUZZ.TIT", title);
 
-  tapcat::Settings settings = tapcat::DeriveNames((g_folder / "FUZZ.INI").string());
-  if (!tapcat::ReadConfiguration(settings, settings.IniName)) std::abort();
+  const std::string iniName = (g_folder / "FUZZ.INI").string();
+  tapcat::Settings settings = tapcat::DeriveNames(iniName);
+  if (!tapcat::ReadConfiguration(settings, iniName).Opened) Fault("the written configuration did not open");
+  // Without an AREA line the program ends before it opens the catalogue.
   if (settings.Areas.empty()) return 0;
   settings.FileName = (g_folder / "FUZZ.AVT").string();
   settings.OutFile = (g_folder / "FUZZ.TXT").string();
   if (!settings.Title.empty()) settings.Title = (g_folder / "FUZZ.TIT").string();
-
-  avt::OpenAvt(settings.FileName);
-  for (const std::string& line : tapcat::ConfigurationReport(settings)) avt::WriteLine(line);
   try {
-    tapcat::GenerateList(settings);
+    tapcat::RefuseListOverInput(settings, iniName);
+  } catch (const tapcat::RunFailure&) {
+    Fault("the run's list file refused as one of its inputs");
+  }
+
+  std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::Open(settings.FileName);
+  const bool hasSignature = catalogue.size() >= 4 && std::memcmp(catalogue.data(), avt::kAvtSignature, 4) == 0;
+  if (const avt::AvtOpenError* error = std::get_if<avt::AvtOpenError>(&opened)) {
+    // The run's message and exit code for it are the test suite's; here only the kind.
+    if (*error != avt::AvtOpenError::NotAvt) Fault("the written catalogue did not open");
+    if (hasSignature) Fault("a catalogue with the signature taken for no AVT file");
+    return 0;
+  }
+  if (!hasSignature) Fault("a catalogue without the signature opened");
+
+  for (const tapcat::ReportLine& line : tapcat::ConfigurationReport(settings)) {
+    if (line.HoldsName) console::WriteNameLine(line.Text);
+    else console::WriteLine(line.Text);
+  }
+  try {
+    tapcat::GenerateList(settings, std::move(std::get<avt::AvtImage>(opened)));
   } catch (const tapcat::RunFailure&) {
     // The list or the title file failed: the run's own message and exit code.
   }
-  avt::CloseAvt();
-  avt::Flush();
+  console::Flush();
   return 0;
 }

@@ -7,7 +7,8 @@
 #   -t  stop each target after this many seconds (default 60)
 #   -n  stop each target after this many executions in all (default: no limit)
 #   -w  processes per target, sharing its corpus (default 1)
-#   TARGET  avt_listings_fuzz, tapcat_list_fuzz, tdr_image_fuzz, plugin_fuzz (default: all); up to TAPE_JOBS run at once
+#   TARGET  avt_listings_fuzz, tapcat_list_fuzz, tdr_image_fuzz, plugin_fuzz, shelf_engine_fuzz
+#           (default: all); up to TAPE_JOBS run at once
 #
 # Everything lies in build/fuzz: corpus/<target> (kept between runs and grown), seeds/<target>
 # (made anew), logs/<target>.<n>.log and artifacts/<target>/ (the inputs of faults found).
@@ -19,7 +20,7 @@ TAPE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TAPE_JOBS=${TAPE_JOBS:-$(nproc)}
 TAPE_BUILD_ROOT=${TAPE_BUILD_ROOT:-$TAPE_ROOT/build}
 FUZZ_DIR=$TAPE_BUILD_ROOT/fuzz
-FUZZ_TARGETS=(avt_listings_fuzz tapcat_list_fuzz tdr_image_fuzz plugin_fuzz)
+FUZZ_TARGETS=(avt_listings_fuzz tapcat_list_fuzz tdr_image_fuzz plugin_fuzz shelf_engine_fuzz)
 
 # Options of each target: the largest input and what suits its speed.
 fuzz_options() {
@@ -37,7 +38,7 @@ while getopts "t:n:w:" option; do
     t) seconds=$OPTARG ;;
     n) runs=$OPTARG ;;
     w) workers=$OPTARG ;;
-    *) sed -n '2,17p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,18p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))

@@ -80,6 +80,7 @@ class ByteGlob {
 // empty needle is found in every text.
 class TextNeedle {
  public:
+  // Throws std::invalid_argument for a text that is no valid UTF-8.
   explicit TextNeedle(std::string_view utf8);
   bool FoundIn(std::string_view utf8) const;
   // For texts stored in that code page.
