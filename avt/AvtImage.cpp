@@ -270,7 +270,11 @@ void AvtImage::AppendText(std::uint32_t offset, std::string& out) {
     length += n;
     block = U32(raw);
   }
-  // CR LF pairs go after the cut, found left to right.
+  // CR LF pairs go after the cut, found left to right; most texts have none.
+  if (std::memchr(joined, '\r', length) == nullptr) {
+    out.append(joined, length);
+    return;
+  }
   for (std::size_t i = 0; i < length; ++i) {
     if (joined[i] == '\r' && i + 1 < length && joined[i + 1] == '\n') {
       ++i;
