@@ -72,6 +72,10 @@ class ByteGlob {
   bool FixedAt(std::string_view bytes, std::size_t at) const;
   std::vector<Element> elements_;
   std::vector<ByteSet> fixed_;  // the characters between the stars of the simple shapes
+  // For "*...*" of at most 64 characters: for each byte, bit i set when the pattern's i-th
+  // character accepts it, so that one pass over the text, a shift and a mask a byte, finds
+  // every place where the characters match in a row.
+  std::vector<std::uint64_t> insideMasks_;
   Shape shape_ = Shape::General;
   bool matchesAll_ = false;
 };

@@ -194,14 +194,6 @@ TEST(AvtTape, DamagedCataloguesAsTheListerShowsThem) {
     files.emplace_back("a Left link past the end", layout.Bytes);
   }
   {
-    // What is read after it reads as zeros, also when the file it belongs to is left out.
-    AvtTape tape;
-    tape.Root = {File("A", 1, 0, "described"), File("X", 2)};
-    auto layout = fixture::LayOutAvt(tape, fixture::TreeShape::RightChain);
-    fixture::PutU32(layout.Bytes, layout.Entries.at("\\A") + fixture::kEntryTextArea + 12, 0x7FFFFFF0u);
-    files.emplace_back("a description past the end", layout.Bytes);
-  }
-  {
     AvtTape tape;
     tape.Root = {Dir("D", {File("X", 7)}), File("F", 1), Dir("E", {File("Y", 8)})};
     auto layout = fixture::LayOutAvt(tape, fixture::TreeShape::RightChain);
@@ -251,6 +243,14 @@ TEST(AvtTape, DamagedCataloguesAsTheListerShowsThem) {
     }
     shared.SetRoot(below);
     files.emplace_back("folders sharing trees", shared.Bytes());
+  }
+  {
+    // What is read after it reads as zeros, also when the file it belongs to is left out.
+    AvtTape tape;
+    tape.Root = {File("A", 1, 0, "described"), File("X", 2)};
+    auto layout = fixture::LayOutAvt(tape, fixture::TreeShape::RightChain);
+    fixture::PutU32(layout.Bytes, layout.Entries.at("\\A") + fixture::kEntryTextArea + 12, 0x7FFFFFF0u);
+    files.emplace_back("a description past the end", layout.Bytes);
   }
   {
     fixture::AvtWriter empty;
