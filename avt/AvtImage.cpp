@@ -248,16 +248,16 @@ void AvtImage::AppendText(std::uint32_t offset, std::string& out) {
   constexpr std::size_t kScanLimit = 32;
   std::uint32_t seen[kScanLimit];
   std::size_t seenCount = 0;
-  std::unordered_set<std::uint32_t> seenSet;
+  std::optional<std::unordered_set<std::uint32_t>> seenSet;
   const auto alreadyRead = [&](std::uint32_t block) {
     if (seenCount < kScanLimit) {
       for (std::size_t i = 0; i < seenCount; ++i)
         if (seen[i] == block) return true;
       seen[seenCount++] = block;
-      if (seenCount == kScanLimit) seenSet.insert(seen, seen + kScanLimit);
+      if (seenCount == kScanLimit) seenSet.emplace(seen, seen + kScanLimit);
       return false;
     }
-    return !seenSet.insert(block).second;
+    return !seenSet->insert(block).second;
   };
   static_assert(kAvtTextBlockSize == kAvtEntrySize, "text blocks are read as records");
   bool carriageReturn = false;

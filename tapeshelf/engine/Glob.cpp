@@ -170,11 +170,13 @@ ByteGlob Glob::ForCodePage(const CodePageTable& table) const {
   else if (leadingRun) glob.shape_ = ByteGlob::Shape::Suffix;
   else if (trailingRun) glob.shape_ = ByteGlob::Shape::Prefix;
   else glob.shape_ = ByteGlob::Shape::Whole;
-  if (glob.shape_ == ByteGlob::Shape::Inside && !glob.fixed_.empty() && glob.fixed_.size() <= 64) {
-    glob.insideMasks_.assign(256, 0);
-    for (std::size_t i = 0; i < glob.fixed_.size(); ++i)
+  const std::size_t n = glob.fixed_.size();
+  if (glob.shape_ == ByteGlob::Shape::Inside && n != 0 && n <= 255) {
+    glob.insideSkip_.fill(static_cast<std::uint8_t>(n));
+    for (std::size_t i = 0; i + 1 < n; ++i)
       for (unsigned byte = 0; byte < 256; ++byte)
-        if (glob.fixed_[i].Has(static_cast<unsigned char>(byte))) glob.insideMasks_[byte] |= std::uint64_t{1} << i;
+        if (glob.fixed_[i].Has(static_cast<unsigned char>(byte))) glob.insideSkip_[byte] = static_cast<std::uint8_t>(n - 1 - i);
+    glob.skips_ = true;
   }
   return glob;
 }
@@ -198,12 +200,12 @@ bool ByteGlob::Matches(std::string_view bytes) const {
       return bytes.size() >= n && FixedAt(bytes, bytes.size() - n);
     case Shape::Inside:
       if (bytes.size() < n) return false;
-      if (!insideMasks_.empty()) {
-        const std::uint64_t last = std::uint64_t{1} << (n - 1);
-        std::uint64_t matched = 0;  // bit i: the text so far ends in the pattern's first i + 1 characters
-        for (const char b : bytes) {
-          matched = (matched << 1 | 1) & insideMasks_[static_cast<unsigned char>(b)];
-          if ((matched & last) != 0) return true;
+      if (skips_) {
+        const ByteSet& lastSet = fixed_[n - 1];
+        for (std::size_t at = 0; at + n <= bytes.size();) {
+          const auto under = static_cast<unsigned char>(bytes[at + n - 1]);
+          if (lastSet.Has(under) && FixedAt(bytes, at)) return true;
+          at += insideSkip_[under];
         }
         return false;
       }
