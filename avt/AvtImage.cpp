@@ -260,19 +260,18 @@ void AvtImage::AppendText(std::uint32_t offset, std::string& out) {
     return !seenSet->insert(block).second;
   };
   static_assert(kAvtTextBlockSize == kAvtEntrySize, "text blocks are read as records");
-  bool carriageReturn = false;
   for (std::uint32_t block = offset; block != 0 && !alreadyRead(block);) {
     const std::uint8_t* raw = ReadRecord(block);
     const std::uint8_t* piece = raw + 4;
-    std::size_t n = 0;
-    for (; n < kAvtTextPieceSize && piece[n] != 0; ++n) carriageReturn |= piece[n] == '\r';
+    const void* zero = std::memchr(piece, 0, kAvtTextPieceSize);
+    std::size_t n = zero != nullptr ? std::size_t(static_cast<const std::uint8_t*>(zero) - piece) : kAvtTextPieceSize;
     n = std::min(n, text::kMaxText - length);
     std::memcpy(joined + length, piece, n);
     length += n;
     block = U32(raw);
   }
   // CR LF pairs go after the cut, found left to right; most texts have none.
-  if (!carriageReturn) {
+  if (std::memchr(joined, '\r', length) == nullptr) {
     out.append(joined, length);
     return;
   }
