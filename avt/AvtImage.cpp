@@ -248,29 +248,33 @@ void AvtImage::AppendText(std::uint32_t offset, std::string& out) {
   constexpr std::size_t kScanLimit = 32;
   std::uint32_t seen[kScanLimit];
   std::size_t seenCount = 0;
-  std::unordered_set<std::uint32_t> seenSet;
+  std::optional<std::unordered_set<std::uint32_t>> seenSet;
   const auto alreadyRead = [&](std::uint32_t block) {
     if (seenCount < kScanLimit) {
       for (std::size_t i = 0; i < seenCount; ++i)
         if (seen[i] == block) return true;
       seen[seenCount++] = block;
-      if (seenCount == kScanLimit) seenSet.insert(seen, seen + kScanLimit);
+      if (seenCount == kScanLimit) seenSet.emplace(seen, seen + kScanLimit);
       return false;
     }
-    return !seenSet.insert(block).second;
+    return !seenSet->insert(block).second;
   };
   static_assert(kAvtTextBlockSize == kAvtEntrySize, "text blocks are read as records");
   for (std::uint32_t block = offset; block != 0 && !alreadyRead(block);) {
     const std::uint8_t* raw = ReadRecord(block);
     const std::uint8_t* piece = raw + 4;
-    std::size_t n = 0;
-    while (n < kAvtTextPieceSize && piece[n] != 0) ++n;
+    const void* zero = std::memchr(piece, 0, kAvtTextPieceSize);
+    std::size_t n = zero != nullptr ? std::size_t(static_cast<const std::uint8_t*>(zero) - piece) : kAvtTextPieceSize;
     n = std::min(n, text::kMaxText - length);
     std::memcpy(joined + length, piece, n);
     length += n;
     block = U32(raw);
   }
-  // CR LF pairs go after the cut, found left to right.
+  // CR LF pairs go after the cut, found left to right; most texts have none.
+  if (std::memchr(joined, '\r', length) == nullptr) {
+    out.append(joined, length);
+    return;
+  }
   for (std::size_t i = 0; i < length; ++i) {
     if (joined[i] == '\r' && i + 1 < length && joined[i + 1] == '\n') {
       ++i;

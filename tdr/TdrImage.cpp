@@ -37,13 +37,6 @@ TdrEntry DecodeEntry(const std::uint8_t* at) {
   return decoded;
 }
 
-// The part of a name field up to its first space (all of it when there is none).
-std::string UpToSpace(const char* field, std::size_t width) {
-  std::size_t length = 0;
-  while (length < width && field[length] != ' ') ++length;
-  return std::string(field, length);
-}
-
 std::string TrimmedRight(const char* field, std::size_t width) {
   std::size_t length = width;
   while (length > 0 && static_cast<unsigned char>(field[length - 1]) <= ' ') --length;
@@ -120,11 +113,22 @@ bool IsTdrFile(const std::string& fileName, const unsigned char* data, std::size
   return EndsWithTdr(fileName) && data != nullptr && size >= 4 && Dword(data) == kFileTableStart;
 }
 
+std::size_t WriteEntryName(const TdrEntry& entry, char (&out)[kShownNameRoom]) {
+  static_assert(sizeof entry.BaseName + 1 + sizeof entry.Extension == kShownNameRoom, "room for the longest name");
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < sizeof entry.BaseName && entry.BaseName[i] != ' '; ++i) out[length++] = entry.BaseName[i];
+  std::size_t extension = 0;
+  while (extension < sizeof entry.Extension && entry.Extension[extension] != ' ') ++extension;
+  if (extension != 0) {
+    out[length++] = '.';
+    for (std::size_t i = 0; i < extension; ++i) out[length++] = entry.Extension[i];
+  }
+  return length;
+}
+
 std::string EntryName(const TdrEntry& entry) {
-  std::string name = UpToSpace(entry.BaseName, sizeof entry.BaseName);
-  const std::string extension = UpToSpace(entry.Extension, sizeof entry.Extension);
-  if (!extension.empty()) name += "." + extension;
-  return name;
+  char name[kShownNameRoom];
+  return std::string(name, WriteEntryName(entry, name));
 }
 
 std::string FolderMatchName(const TdrEntry& entry) {
@@ -274,6 +278,15 @@ std::optional<std::string> TdrImage::Description(const TdrEntry& entry) const {
   const std::uint16_t length = Word(image_.data() + block);
   if (block + 2 + length > image_.size()) return std::nullopt;
   return std::string(reinterpret_cast<const char*>(image_.data() + block + 2), length);
+}
+
+std::string_view TdrImage::DescriptionText(const TdrEntry& entry) const {
+  if (entry.DescriptionOffset == 0) return {};
+  const std::uint64_t block = std::uint64_t{header_.DescriptionBase} + entry.DescriptionOffset - 1;
+  if (block + 2 > image_.size()) return {};
+  const std::uint16_t length = Word(image_.data() + block);
+  if (block + 2 + length > image_.size()) return {};
+  return {reinterpret_cast<const char*>(image_.data() + block + 2), length};
 }
 
 }  // namespace tdr

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tdr/TdrError.h"
@@ -22,6 +23,9 @@ bool IsTdrFile(const std::string& fileName, const unsigned char* data, std::size
 // The name shown for an entry: the base name up to its first space, then "." and the
 // extension up to its first space when that is not empty ("README  " + "TXT" = README.TXT).
 std::string EntryName(const TdrEntry& entry);
+// The same written into `out`, for readers of many entries: gives its length.
+constexpr std::size_t kShownNameRoom = 12;
+std::size_t WriteEntryName(const TdrEntry& entry, char (&out)[kShownNameRoom]);
 // The name a folder record is matched by in a path: base name and extension each without
 // trailing spaces and control characters, joined by "." when the extension is not empty.
 std::string FolderMatchName(const TdrEntry& entry);
@@ -73,6 +77,8 @@ class TdrImage {
   // The entry's description text as stored; nothing when it has none (or, for an entry not
   // read from this image, when its block lies outside the image).
   std::optional<std::string> Description(const TdrEntry& entry) const;
+  // The same as a view of the image; empty when it has none.
+  std::string_view DescriptionText(const TdrEntry& entry) const;
 
   // Out-of-range record or entry numbers throw std::out_of_range.
 

@@ -69,7 +69,7 @@ int RunEntries(const CommandLine& line, Console& console) {
     }
     output.Add(index, text);
     matches += found;
-  });
+  }, query.Filter());
   trouble = trouble || unreadable;
   if (!console.Good()) return kExitTrouble;
   if (trouble) return kExitTrouble;

@@ -54,7 +54,8 @@ struct Item {
 
 class AvtReading {
  public:
-  AvtReading(avt::AvtImage& image, Tape& tape) : image_(image), tape_(tape) {}
+  // `names`: when given, the files whose stored names it does not match are left out.
+  AvtReading(avt::AvtImage& image, Tape& tape, const ByteGlob* names) : image_(image), tape_(tape), names_(names) {}
 
   void ReadAll() {
     const std::uint32_t root = image_.Header().RootOffset;
@@ -86,13 +87,20 @@ class AvtReading {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ListFolder(std::uint32_t offset, std::uint32_t folder) {
     items_.clear();
     const std::array<unsigned char, 256>& keys = ListingKeys();
-    image_.WalkTree(offset, [this, &keys](const avt::AvtEntry& e) {
+    std::size_t leftOut = 0;
+    image_.WalkTree(offset, [this, &keys, &leftOut](const avt::AvtEntry& e) {
       std::string& texts = tape_.Texts;
       Item item{};
       item.TextAt = texts.size();
       image_.AppendEntryName(e, texts);
       item.NameLength = static_cast<std::uint16_t>(texts.size() - item.TextAt);
       image_.AppendEntryDescription(e, texts);
+      if (names_ != nullptr && !e.IsDir() &&
+          !names_->Matches(std::string_view(texts.data() + item.TextAt, item.NameLength))) {
+        texts.resize(item.TextAt);
+        ++leftOut;
+        return;
+      }
       item.DescriptionLength = static_cast<std::uint16_t>(texts.size() - item.TextAt - item.NameLength);
       item.Size = e.IsDir() ? image_.DirSize(e.Child()) : e.Size();
       item.Time = e.Time;
@@ -117,7 +125,7 @@ class AvtReading {
       if (a.NameLength != b.NameLength) return a.NameLength < b.NameLength;
       return a.Walk > b.Walk;
     });
-    itemsListed_ += items_.size();
+    itemsListed_ += items_.size() + leftOut;
 
     const std::uint32_t begin = static_cast<std::uint32_t>(tape_.Entries.size());
     std::vector<std::pair<std::uint32_t, std::uint32_t>> subfolders;
@@ -145,12 +153,13 @@ class AvtReading {
 
   avt::AvtImage& image_;
   Tape& tape_;
+  const ByteGlob* names_;
   std::vector<Item> items_;
   std::uint64_t itemsListed_ = 0;
 };
 
 std::optional<Tape> TapeOf(std::variant<avt::AvtImage, avt::AvtOpenError>& opened, const std::string& path,
-                           std::string& fault) {
+                           std::string& fault, const FileFilter& keep) {
   if (const avt::AvtOpenError* error = std::get_if<avt::AvtOpenError>(&opened)) {
     switch (*error) {
       case avt::AvtOpenError::NotFound: fault = "No such file or directory"; break;
@@ -166,23 +175,25 @@ std::optional<Tape> TapeOf(std::variant<avt::AvtImage, avt::AvtOpenError>& opene
   tape.Catalogue = path;
   tape.Format = CatalogueFormat::Avt;
   tape.CodePage = &Ansi1251();
-  tape.Entries.reserve(std::size_t(image.Size() / avt::kAvtEntrySize));
-  AvtReading(image, tape).ReadAll();
+  const ByteGlob* names = keep ? keep(*tape.CodePage) : nullptr;
+  if (names == nullptr) tape.Entries.reserve(std::size_t(image.Size() / avt::kAvtEntrySize));
+  AvtReading(image, tape, names).ReadAll();
   tape.Entries.shrink_to_fit();
   return tape;
 }
 
 }  // namespace
 
-std::optional<Tape> LoadAvt(std::vector<std::uint8_t> bytes, const std::string& path, std::string& fault) {
+std::optional<Tape> LoadAvt(std::vector<std::uint8_t> bytes, const std::string& path, std::string& fault,
+                            const FileFilter& keep) {
   std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::FromBytes(bytes);
   bytes = {};
-  return TapeOf(opened, path, fault);
+  return TapeOf(opened, path, fault, keep);
 }
 
-std::optional<Tape> LoadAvtFile(const std::string& path, std::string& fault) {
+std::optional<Tape> LoadAvtFile(const std::string& path, std::string& fault, const FileFilter& keep) {
   std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::Open(path);
-  return TapeOf(opened, path, fault);
+  return TapeOf(opened, path, fault, keep);
 }
 
 }  // namespace tapeshelf

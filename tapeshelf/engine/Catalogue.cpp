@@ -47,20 +47,25 @@ bool OpenCatalogue(const std::string& path, OpenFile& file, std::string& fault) 
   return true;
 }
 
-// The whole file: one read of the size it has now, then on in pieces should it have grown.
+// The whole file: one read of the size it has now, then on in pieces should it have grown. The
+// read that finds the end goes to a small buffer of its own, so that a file that kept its size
+// is never copied into a larger one.
 std::optional<std::vector<std::uint8_t>> ReadAll(const OpenFile& file, std::string& fault) {
   struct stat status {};
   std::vector<std::uint8_t> bytes(fstat(file.Fd, &status) == 0 && status.st_size > 0 ? std::size_t(status.st_size) : 0);
   std::size_t filled = 0;
+  std::uint8_t more[16 * 1024];
   for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() + (1 << 16));
-    const ssize_t got = read(file.Fd, bytes.data() + filled, bytes.size() - filled);
+    const bool room = filled < bytes.size();
+    const ssize_t got =
+        room ? read(file.Fd, bytes.data() + filled, bytes.size() - filled) : read(file.Fd, more, sizeof more);
     if (got < 0) {
       if (errno == EINTR) continue;
       fault = std::strerror(errno);
       return std::nullopt;
     }
     if (got == 0) break;
+    if (!room) bytes.insert(bytes.end(), more, more + got);
     filled += std::size_t(got);
   }
   bytes.resize(filled);
@@ -79,17 +84,17 @@ std::string TapeNameOf(const std::string& path) {
   return UpperCaseUtf8(name);
 }
 
-std::optional<Tape> LoadCatalogue(const std::string& path, std::string& fault) {
+std::optional<Tape> LoadCatalogue(const std::string& path, std::string& fault, const FileFilter& keep) {
   try {
     OpenFile file{-1};
     if (!OpenCatalogue(path, file, fault)) return std::nullopt;
     // An AVT catalogue is loaded by its reader straight from the file.
     std::uint8_t head[4];
     const ssize_t got = pread(file.Fd, head, sizeof head, 0);
-    if (got > 0 && IsAvtHead(head, std::size_t(got))) return LoadAvtFile(path, fault);
+    if (got > 0 && IsAvtHead(head, std::size_t(got))) return LoadAvtFile(path, fault, keep);
     std::optional<std::vector<std::uint8_t>> bytes = ReadAll(file, fault);
     if (!bytes) return std::nullopt;
-    return LoadCatalogueBytes(std::move(*bytes), path, fault);
+    return LoadCatalogueBytes(std::move(*bytes), path, fault, keep);
   } catch (const std::bad_alloc&) {
     fault = "not enough memory to read it";
     return std::nullopt;
@@ -97,10 +102,10 @@ std::optional<Tape> LoadCatalogue(const std::string& path, std::string& fault) {
 }
 
 std::optional<Tape> LoadCatalogueBytes(std::vector<std::uint8_t> bytes, const std::string& path,
-                                       std::string& fault) {
-  if (IsAvtHead(bytes.data(), bytes.size())) return LoadAvt(std::move(bytes), path, fault);
+                                       std::string& fault, const FileFilter& keep) {
+  if (IsAvtHead(bytes.data(), bytes.size())) return LoadAvt(std::move(bytes), path, fault, keep);
   if (bytes.size() >= 4 && bytes[0] == 116 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0)
-    return LoadTdr(std::move(bytes), path, fault);
+    return LoadTdr(std::move(bytes), path, fault, keep);
   fault = "not a catalogue (neither the AVT signature nor a TDR head)";
   return std::nullopt;
 }

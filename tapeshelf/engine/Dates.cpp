@@ -37,10 +37,34 @@ std::optional<Moment> DosMoment(std::uint32_t dosTime) {
   return m;
 }
 
-std::string IsoText(const Moment& m) {
-  char text[32];
+void AppendIsoText(std::string& out, const Moment& m) {
+  // Written digit by digit: entries of millions of lines each have a date.
+  const auto inRange = [](int value, int below) { return value >= 0 && value < below; };
+  if (inRange(m.Year, 10000) && inRange(m.Month, 100) && inRange(m.Day, 100) && inRange(m.Hour, 100) &&
+      inRange(m.Minute, 100) && inRange(m.Second, 100)) {
+    const std::size_t start = out.size();
+    out += "0000-00-00T00:00:00";
+    const auto put = [&out, start](std::size_t at, int value, int digits) {
+      for (std::size_t i = start + at + std::size_t(digits); i-- > start + at; value /= 10)
+        out[i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, m.Year, 4);
+    put(5, m.Month, 2);
+    put(8, m.Day, 2);
+    put(11, m.Hour, 2);
+    put(14, m.Minute, 2);
+    put(17, m.Second, 2);
+    return;
+  }
+  char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", m.Year, m.Month, m.Day, m.Hour, m.Minute,
                 m.Second);
+  out += text;
+}
+
+std::string IsoText(const Moment& m) {
+  std::string text;
+  AppendIsoText(text, m);
   return text;
 }
 

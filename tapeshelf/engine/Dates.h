@@ -18,6 +18,8 @@ struct Moment {
 std::optional<Moment> DosMoment(std::uint32_t dosTime);
 // "YYYY-MM-DDTHH:MM:SS"
 std::string IsoText(const Moment& m);
+// The same appended to `out`.
+void AppendIsoText(std::string& out, const Moment& m);
 // A number that orders moments as time does.
 std::int64_t MomentKey(const Moment& m);
 // "YYYY-MM-DD" (the day's start) or "YYYY-MM-DDTHH:MM:SS", a calendar date and time;

@@ -170,6 +170,14 @@ ByteGlob Glob::ForCodePage(const CodePageTable& table) const {
   else if (leadingRun) glob.shape_ = ByteGlob::Shape::Suffix;
   else if (trailingRun) glob.shape_ = ByteGlob::Shape::Prefix;
   else glob.shape_ = ByteGlob::Shape::Whole;
+  const std::size_t n = glob.fixed_.size();
+  if (glob.shape_ == ByteGlob::Shape::Inside && n != 0 && n <= 255) {
+    glob.insideSkip_.fill(static_cast<std::uint8_t>(n));
+    for (std::size_t i = 0; i + 1 < n; ++i)
+      for (unsigned byte = 0; byte < 256; ++byte)
+        if (glob.fixed_[i].Has(static_cast<unsigned char>(byte))) glob.insideSkip_[byte] = static_cast<std::uint8_t>(n - 1 - i);
+    glob.skips_ = true;
+  }
   return glob;
 }
 
@@ -192,6 +200,15 @@ bool ByteGlob::Matches(std::string_view bytes) const {
       return bytes.size() >= n && FixedAt(bytes, bytes.size() - n);
     case Shape::Inside:
       if (bytes.size() < n) return false;
+      if (skips_) {
+        const ByteSet& lastSet = fixed_[n - 1];
+        for (std::size_t at = 0; at + n <= bytes.size();) {
+          const auto under = static_cast<unsigned char>(bytes[at + n - 1]);
+          if (lastSet.Has(under) && FixedAt(bytes, at)) return true;
+          at += insideSkip_[under];
+        }
+        return false;
+      }
       for (std::size_t at = 0; at + n <= bytes.size(); ++at)
         if (fixed_[0].Has(static_cast<unsigned char>(bytes[at])) && FixedAt(bytes, at)) return true;
       return false;

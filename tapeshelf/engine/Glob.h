@@ -72,6 +72,11 @@ class ByteGlob {
   bool FixedAt(std::string_view bytes, std::size_t at) const;
   std::vector<Element> elements_;
   std::vector<ByteSet> fixed_;  // the characters between the stars of the simple shapes
+  // For "*...*": how far the characters may move on along the text when the byte under the
+  // last of them is this one (to the nearest earlier character that accepts it, or all the
+  // way past), so that most bytes of a text are never looked at.
+  std::array<std::uint8_t, 256> insideSkip_{};
+  bool skips_ = false;
   Shape shape_ = Shape::General;
   bool matchesAll_ = false;
 };

@@ -55,6 +55,27 @@ EntryJson& ThreadEntryJson() {
   return json;
 }
 
+// Each thread's writer of JSON text, as Dump writes it: its serializer and the text it writes
+// into are made once, not for every entry.
+class JsonText {
+ public:
+  JsonText() : serializer_(nlohmann::detail::output_adapter<char>(text_), ' ', Json::error_handler_t::replace) {}
+  void Append(std::string& out, const Json& j) {
+    text_.clear();
+    serializer_.dump(j, false, false, 0);
+    out += text_;
+  }
+
+ private:
+  std::string text_;
+  nlohmann::detail::serializer<Json> serializer_;
+};
+
+JsonText& ThreadJsonText() {
+  thread_local JsonText text;
+  return text;
+}
+
 void AppendNumber(std::string& out, std::uint64_t value) { out += std::to_string(value); }
 
 void AppendCsvLine(std::string& out, const std::vector<std::string>& fields) {
@@ -161,7 +182,9 @@ void EntryWriter::Append(std::string& out, const Tape& tape, std::uint32_t index
       *j.DosTime = e.DosTime;
       if (const std::optional<Moment> m = DosMoment(e.DosTime)) {
         if (!j.Date->is_string()) *j.Date = "";
-        j.Date->get_ref<std::string&>() = IsoText(*m);
+        std::string& date = j.Date->get_ref<std::string&>();
+        date.clear();
+        AppendIsoText(date, *m);
       } else {
         *j.Date = nullptr;
       }
@@ -170,7 +193,7 @@ void EntryWriter::Append(std::string& out, const Tape& tape, std::uint32_t index
         *j.Attributes = nullptr;
       else
         *j.Attributes = e.Attributes;
-      out += Dump(j.Object);
+      ThreadJsonText().Append(out, j.Object);
       out += '\n';
       return;
     }
@@ -187,7 +210,7 @@ void EntryWriter::Append(std::string& out, const Tape& tape, std::uint32_t index
       out += ',';
       AppendNumber(out, e.DosTime);
       out += ',';
-      out += DateOrEmpty(e.DosTime);
+      if (const std::optional<Moment> m = DosMoment(e.DosTime)) AppendIsoText(out, *m);
       out += ',';
       AppendCsvField(out, tape.Utf8(tape.EntryDescription(e)));
       out += ',';
@@ -206,7 +229,10 @@ void EntryWriter::Append(std::string& out, const Tape& tape, std::uint32_t index
     out += "  ";
     AppendNumber(out, e.Size);
     out += "  ";
-    out += moment ? IsoText(*moment) : "-";
+    if (moment)
+      AppendIsoText(out, *moment);
+    else
+      out += '-';
     if (e.DescriptionLength != 0) {
       out += "  ";
       out += Printable(tape.Utf8(tape.EntryDescription(e)));

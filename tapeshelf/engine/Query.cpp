@@ -34,4 +34,9 @@ const CompiledQuery& ShelfQuery::For(const Tape& tape) const {
   return tape.CodePage == &Oem866() ? oem_ : ansi_;
 }
 
+FileFilter ShelfQuery::Filter() const {
+  if (ansi_.NamePattern() == nullptr) return {};
+  return [this](const CodePageTable& table) { return (&table == &Oem866() ? oem_ : ansi_).NamePattern(); };
+}
+
 }  // namespace tapeshelf

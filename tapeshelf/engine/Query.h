@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "tapeshelf/engine/Catalogue.h"
 #include "tapeshelf/engine/Dates.h"
 #include "tapeshelf/engine/Glob.h"
 #include "tapeshelf/engine/Output.h"
@@ -29,6 +30,9 @@ class CompiledQuery {
  public:
   CompiledQuery(const EntryQuery& query, const CodePageTable& table);
   bool Matches(const Tape& tape, std::uint32_t index, EntryPaths& paths) const;
+  // The pattern every file found must have as its stored name; nothing when the query has
+  // none on names alone.
+  const ByteGlob* NamePattern() const { return query_.WholePath || !pattern_ ? nullptr : &*pattern_; }
 
  private:
   const EntryQuery& query_;
@@ -42,6 +46,8 @@ class ShelfQuery {
  public:
   explicit ShelfQuery(EntryQuery query);
   const CompiledQuery& For(const Tape& tape) const;
+  // What a reading may leave out of a tape for this query (see FileFilter).
+  FileFilter Filter() const;
 
  private:
   EntryQuery query_;

@@ -154,7 +154,7 @@ void OrderedOutput::WaitToStart(std::size_t job, std::size_t window) {
 }
 
 void ReadShelf(const std::vector<std::string>& catalogues, unsigned jobs, OrderedOutput& output,
-               const CatalogueVisit& visit) {
+               const CatalogueVisit& visit, const FileFilter& keep) {
   const std::size_t threads = std::max<std::size_t>(1, std::min<std::size_t>(jobs, catalogues.size()));
   const std::size_t window = 2 * threads;
   std::atomic<std::size_t> next{0};
@@ -165,7 +165,7 @@ void ReadShelf(const std::vector<std::string>& catalogues, unsigned jobs, Ordere
       output.WaitToStart(index, window);
       LoadedCatalogue catalogue;
       catalogue.Path = catalogues[index];
-      catalogue.Loaded = LoadCatalogue(catalogue.Path, catalogue.Fault);
+      catalogue.Loaded = LoadCatalogue(catalogue.Path, catalogue.Fault, keep);
       visit(index, catalogue);
       catalogue.Loaded.reset();
       output.Finish(index);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tapeshelf/engine/Catalogue.h"
 #include "tapeshelf/engine/Tape.h"
 
 namespace tapeshelf {
@@ -70,10 +71,11 @@ class OrderedOutput {
 // Reads the catalogues on `jobs` threads (at most one per catalogue) and calls `visit` for
 // each, on the thread that read it, with its number in the shelf; the visit writes through
 // `output` under that number. A thread reads at most a few catalogues ahead of the first one
-// not yet finished, so memory stays bounded by what the threads hold.
+// not yet finished, so memory stays bounded by what the threads hold. `keep` leaves out of
+// each tape the files a search cannot find.
 using CatalogueVisit = std::function<void(std::size_t index, LoadedCatalogue& catalogue)>;
 void ReadShelf(const std::vector<std::string>& catalogues, unsigned jobs, OrderedOutput& output,
-               const CatalogueVisit& visit);
+               const CatalogueVisit& visit, const FileFilter& keep = {});
 
 // Every catalogue read, in shelf order (for views that keep the whole shelf).
 std::vector<LoadedCatalogue> LoadShelf(const std::vector<std::string>& catalogues, unsigned jobs);

@@ -2,6 +2,7 @@
 // in each folder its subfolders come first, then its files, both in table order, named as the
 // tape's panel shows them. The Arvid log files of the root, which the panel hides, are left out.
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include "tdr/TdrImage.h"
@@ -12,11 +13,10 @@ namespace tapeshelf {
 
 namespace {
 
-Entry MakeEntry(Tape& tape, const tdr::TdrImage& image, const tdr::TdrEntry& stored, EntryKind kind,
-                std::uint32_t parent) {
+Entry MakeEntry(Tape& tape, const tdr::TdrImage& image, const tdr::TdrEntry& stored, std::string_view name,
+                EntryKind kind, std::uint32_t parent) {
   Entry e;
-  const std::string name = tdr::EntryName(stored);
-  const std::string description = image.Description(stored).value_or(std::string());
+  const std::string_view description = image.DescriptionText(stored);
   e.TextAt = AddTexts(tape, name, description);
   e.NameLength = static_cast<std::uint16_t>(name.size());
   e.DescriptionLength = static_cast<std::uint16_t>(description.size());
@@ -30,7 +30,8 @@ Entry MakeEntry(Tape& tape, const tdr::TdrImage& image, const tdr::TdrEntry& sto
 
 }  // namespace
 
-std::optional<Tape> LoadTdr(std::vector<std::uint8_t> bytes, const std::string& path, std::string& fault) {
+std::optional<Tape> LoadTdr(std::vector<std::uint8_t> bytes, const std::string& path, std::string& fault,
+                            const FileFilter& keep) {
   std::optional<tdr::TdrImage> loaded;
   try {
     loaded.emplace(tdr::TdrImage::FromBytes(std::move(bytes), path));
@@ -76,8 +77,11 @@ std::optional<Tape> LoadTdr(std::vector<std::uint8_t> bytes, const std::string& 
     }
   }
 
-  tape.Entries.reserve(std::size_t{folders} + image.FileEntryCount());
-  tape.Texts.reserve(std::size_t{folders + image.FileEntryCount()} * 12);
+  const ByteGlob* names = keep ? keep(*tape.CodePage) : nullptr;
+  if (names == nullptr) {
+    tape.Entries.reserve(std::size_t{folders} + image.FileEntryCount());
+    tape.Texts.reserve(std::size_t{folders + image.FileEntryCount()} * 12);
+  }
 
   // Folder by folder, depth first: the entries of one folder, then those of its subfolders.
   struct Pending {
@@ -90,15 +94,24 @@ std::optional<Tape> LoadTdr(std::vector<std::uint8_t> bytes, const std::string& 
     stack.pop_back();
     const std::uint32_t begin = static_cast<std::uint32_t>(tape.Entries.size());
     std::vector<Pending> inner;
+    char name[tdr::kShownNameRoom];
     for (const std::uint32_t k : subfolders[folder.Record]) {
       inner.push_back({k, static_cast<std::uint32_t>(tape.Entries.size())});
-      tape.Entries.push_back(MakeEntry(tape, image, image.DirRecord(k).Entry, EntryKind::Folder, folder.Entry));
+      const tdr::TdrEntry stored = image.DirRecord(k).Entry;
+      tape.Entries.push_back(MakeEntry(tape, image, stored, {name, tdr::WriteEntryName(stored, name)}, EntryKind::Folder,
+                                       folder.Entry));
     }
+    // Files add their sizes to their folder here, those left out as well; folders add theirs
+    // to their parents below.
+    std::uint64_t files = 0;
     const std::uint32_t count = image.DirFileCount(folder.Record);
     for (std::uint32_t i = 0; i < count; ++i) {
       const tdr::TdrEntry stored = image.FileEntry(static_cast<std::uint32_t>(firstFile[folder.Record] + i));
       if (folder.Record == 0 && tdr::IsHiddenRootLog(stored)) continue;
-      tape.Entries.push_back(MakeEntry(tape, image, stored, EntryKind::File, folder.Entry));
+      files += stored.ByteSize;
+      const std::string_view shown(name, tdr::WriteEntryName(stored, name));
+      if (names != nullptr && !names->Matches(shown)) continue;
+      tape.Entries.push_back(MakeEntry(tape, image, stored, shown, EntryKind::File, folder.Entry));
     }
     const std::uint32_t end = static_cast<std::uint32_t>(tape.Entries.size());
     if (folder.Entry == kTapeRoot) {
@@ -106,12 +119,14 @@ std::optional<Tape> LoadTdr(std::vector<std::uint8_t> bytes, const std::string& 
     } else {
       tape.Entries[folder.Entry].ChildrenBegin = begin;
       tape.Entries[folder.Entry].ChildrenEnd = end;
+      tape.Entries[folder.Entry].Size += files;
     }
     for (auto it = inner.rbegin(); it != inner.rend(); ++it) stack.push_back(*it);
   }
   // A folder's entries lie behind it, so one pass from the end sums every folder's size.
   for (std::size_t i = tape.Entries.size(); i-- > 0;)
-    if (const std::uint32_t parent = tape.Entries[i].Parent; parent != kTapeRoot)
+    if (const std::uint32_t parent = tape.Entries[i].Parent;
+        parent != kTapeRoot && tape.Entries[i].Kind == EntryKind::Folder)
       tape.Entries[parent].Size += tape.Entries[i].Size;
 
   const tdr::TdrHeader& head = image.Header();

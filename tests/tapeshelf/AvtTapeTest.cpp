@@ -1,7 +1,7 @@
 // AVT catalogues read into tapes hold exactly what REELLS /R lists, in its order and texts:
 // each fixture's listing is rebuilt from the tape, line by line in the lister's layout, and
 // compared with what the lister prints for the same file, sound, damaged and looping files
-// alike.
+// alike; and read with a filter of file names, they hold the same less the files left out.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -121,6 +121,32 @@ void ExpectAsTheListerShows(const std::vector<std::uint8_t>& bytes, const std::s
   EXPECT_EQ(rebuilt, listing) << what;
 }
 
+// A read that leaves out the files a name pattern does not match holds every folder and the
+// matching files of the whole read, in its order, with the same paths, sizes, dates and texts.
+void ExpectFilteredReadAsTheWhole(const std::vector<std::uint8_t>& bytes, const std::string& what) {
+  const auto rows = [](const Tape& tape, const tapeshelf::ByteGlob* pattern) {
+    std::vector<std::string> out;
+    for (std::uint32_t i = 0; i < tape.Entries.size(); ++i) {
+      const tapeshelf::Entry& e = tape.Entries[i];
+      if (pattern != nullptr && e.Kind == EntryKind::File && !pattern->Matches(tape.EntryName(e))) continue;
+      out.push_back(tape.StoredPath(i) + "|" + (e.Kind == EntryKind::File ? "file" : "folder") + "|" +
+                    std::to_string(e.Size) + "|" + std::to_string(e.DosTime) + "|" +
+                    std::string(tape.EntryDescription(e)));
+    }
+    return out;
+  };
+  std::string fault;
+  const std::optional<Tape> whole = tapeshelf::LoadCatalogueBytes(bytes, "T.AVT", fault);
+  ASSERT_TRUE(whole.has_value()) << what << ": " << fault;
+  for (const char* text : {"[FX]", "*E*", "*.EXE"}) {
+    const tapeshelf::ByteGlob pattern = tapeshelf::Glob(text).ForCodePage(tapeshelf::Ansi1251());
+    const std::optional<Tape> kept = tapeshelf::LoadCatalogueBytes(
+        bytes, "T.AVT", fault, [&](const tapeshelf::CodePageTable&) { return &pattern; });
+    ASSERT_TRUE(kept.has_value()) << what << ": " << fault;
+    EXPECT_EQ(rows(*kept, nullptr), rows(*whole, &pattern)) << what << ", " << text;
+  }
+}
+
 const fixture::TreeShape kShapes[] = {fixture::TreeShape::Balanced, fixture::TreeShape::RightChain,
                                       fixture::TreeShape::LeftChain};
 
@@ -141,7 +167,10 @@ TEST(AvtTape, SoundCataloguesAsTheListerShowsThem) {
       Dir("BIG", {File("PART1.ISO", 3000000000u, day), File("PART2.ISO", 3000000000u, day)}),
       Dir("\xCC\xD3\xC7\xDB\xCA\xC0", {File("\xEF\xE5\xF1\xED\xFF.mp3", 4096, DosTime(2026, 12, 20, 23, 59, 58))}),
   };
-  for (const auto shape : kShapes) ExpectAsTheListerShows(fixture::BuildAvt(tape, shape), "shape " + std::to_string(int(shape)));
+  for (const auto shape : kShapes) {
+    ExpectAsTheListerShows(fixture::BuildAvt(tape, shape), "shape " + std::to_string(int(shape)));
+    ExpectFilteredReadAsTheWhole(fixture::BuildAvt(tape, shape), "shape " + std::to_string(int(shape)));
+  }
   // The texts as the tape keeps them: as stored in code page 1251, shown in UTF-8.
   std::string fault;
   const auto read = tapeshelf::LoadCatalogueBytes(fixture::BuildAvt(tape), "T.AVT", fault);
@@ -216,10 +245,21 @@ TEST(AvtTape, DamagedCataloguesAsTheListerShowsThem) {
     files.emplace_back("folders sharing trees", shared.Bytes());
   }
   {
+    // What is read after it reads as zeros, also when the file it belongs to is left out.
+    AvtTape tape;
+    tape.Root = {File("A", 1, 0, "described"), File("X", 2)};
+    auto layout = fixture::LayOutAvt(tape, fixture::TreeShape::RightChain);
+    fixture::PutU32(layout.Bytes, layout.Entries.at("\\A") + fixture::kEntryTextArea + 12, 0x7FFFFFF0u);
+    files.emplace_back("a description past the end", layout.Bytes);
+  }
+  {
     fixture::AvtWriter empty;
     files.emplace_back("an empty root", empty.Bytes());
   }
-  for (const auto& [what, bytes] : files) ExpectAsTheListerShows(bytes, what);
+  for (const auto& [what, bytes] : files) {
+    ExpectAsTheListerShows(bytes, what);
+    ExpectFilteredReadAsTheWhole(bytes, what);
+  }
 }
 
 TEST(AvtTape, EntriesOfAZeroedReadAreNamelessUndatedFiles) {

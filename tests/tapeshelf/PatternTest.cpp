@@ -72,17 +72,22 @@ TEST(Glob, RefusesBadPatterns) {
 // Every name that a pattern may meet in a catalogue: the byte matcher of each code page must
 // give what the pattern gives on the name's UTF-8 text.
 TEST(Glob, CodePageBytesMatchAsTheirUtf8) {
-  const char* patterns[] = {"*", "?", "*ё*", "[а-я]*", "[!А-Я]*", "*Ї*", "[ё-ї]", "*№*", "*\xC2\xA0*", "?*?", "*e"};
+  const std::string longRun = "*" + std::string(255, 'a') + "*", longerRun = "*" + std::string(256, 'a') + "*";
+  const char* patterns[] = {"*", "?", "*ё*", "[а-я]*", "[!А-Я]*", "*Ї*", "[ё-ї]", "*№*", "*\xC2\xA0*", "?*?", "*e",
+                            "*aab*", "*a?a*", "*[ab]ab*", longRun.c_str(), longerRun.c_str()};
   std::vector<std::string> samples;
   for (unsigned b = 0; b < 256; ++b) samples.push_back(std::string(1, char(b)));
   for (unsigned b = 0xB0; b < 0x100; b += 7) samples.push_back(std::string{char(b), 'e', char(b + 1)});
+  // Runs that begin again inside a partial match.
+  for (const char* run : {"aaab", "AAB", "abaab", "aab", "aa", "xaxa", "bab"}) samples.push_back(run);
+  for (const std::size_t n : {254, 255, 256, 257}) samples.push_back("x" + std::string(n, 'A'));
   for (const auto* table : {&tapeshelf::Ansi1251(), &tapeshelf::Oem866()})
     for (const char* pattern : patterns) {
       const Glob glob(pattern);
       const tapeshelf::ByteGlob bytes = glob.ForCodePage(*table);
       for (const std::string& sample : samples)
         EXPECT_EQ(bytes.Matches(sample), glob.Matches(tapeshelf::ToUtf8(sample, *table)))
-            << pattern << " on byte " << int(static_cast<unsigned char>(sample[0]));
+            << pattern << " on " << sample;
     }
 }
 

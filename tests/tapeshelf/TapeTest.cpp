@@ -85,6 +85,25 @@ TEST(TdrTape, FoldersFirstThenFilesDepthFirst) {
   EXPECT_EQ(tape.RootEnd, 5u);
 }
 
+TEST(TdrTape, AFilterOfNamesLeavesOutFilesNotFoldersNorTheirSizes) {
+  const tapeshelf::ByteGlob pattern = tapeshelf::Glob("?.doc").ForCodePage(tapeshelf::Oem866());
+  std::string fault;
+  const std::optional<Tape> tape = tapeshelf::LoadCatalogueBytes(
+      fixture::BuildTdr(SampleTape()), "TAPE12.TDR", fault, [&](const tapeshelf::CodePageTable&) { return &pattern; });
+  ASSERT_TRUE(tape.has_value()) << fault;
+  const std::vector<Row> expected = {
+      {"DOCS", kFolder, 312, "Документы", 0x10},
+      {"DOCS", kFolder, 40, "", 0x10},
+      {"EMPTY", kFolder, 0, "", 0x10},
+      {"DOCS/OLD", kFolder, 12, "", 0x10},
+      {"DOCS/A.DOC", kFile, 100, "", 0x20},
+      {"DOCS/B.DOC", kFile, 200, "Второй", 0x20},
+      {"DOCS/OLD/C.DOC", kFile, 7, "", 0x20},
+      {"DOCS/D.DOC", kFile, 40, "", 0x20},
+  };
+  EXPECT_EQ(Rows(*tape), expected);
+}
+
 TEST(TdrTape, RecordsBelowAMissingLevelBelongToNoFolder) {
   TdrTape tdr;
   fixture::TdrFolderSpec deep = TdrFolder("DEEP", {TdrFile("LOST.TXT", 1)});
