@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds the programs and runs them on the example tape catalogue
-# examples/TAPE07.AVT. The programs write UTF-8 on a UTF-8 terminal and code page 866 with CR LF
+# Sets the machine up, builds the programs and runs them on the example tape catalogues
+# (examples/TAPE07.AVT, and with tapeshelf the shelf of it and examples/TAPE08.TDR). The programs write UTF-8 on a UTF-8 terminal and code page 866 with CR LF
 # line ends elsewhere; the list file, always code page 866, is shown converted on a terminal.
 set -euo pipefail
 
@@ -23,7 +23,7 @@ tape_show() {
 demo_build() {
   setup_native
   cmake -S "$TAPE_ROOT" -B "$TAPE_DEMO_BUILD" -DCMAKE_BUILD_TYPE=Release -DTAPE_BUILD_TESTS=OFF -DTAPE_BUILD_BENCH=OFF
-  cmake --build "$TAPE_DEMO_BUILD" -j "$TAPE_JOBS" --target reells tapcat
+  cmake --build "$TAPE_DEMO_BUILD" -j "$TAPE_JOBS" --target reells tapcat tapeshelf
 }
 
 # ---- stage: REELLS lists the example catalogue recursively -------------------------------
@@ -42,8 +42,15 @@ demo_tapcat() {
   tape_show <"$work/TAPE07.Txt"
 }
 
+# ---- stage: tapeshelf over the shelf of both example catalogues (AVT and TDR) --------------
+demo_tapeshelf() {
+  "$TAPE_DEMO_BUILD/bin/tapeshelf" stats "$TAPE_ROOT/examples"
+  echo "---- which tape holds a letter: tapeshelf find '*письм*' examples ----"
+  "$TAPE_DEMO_BUILD/bin/tapeshelf" find '*письм*' "$TAPE_ROOT/examples"
+}
+
 # Stages in the order they run; a new stage is a function above and a name here.
-TAPE_DEMO_STAGES=(build reells tapcat)
+TAPE_DEMO_STAGES=(build reells tapcat tapeshelf)
 
 for stage in "${TAPE_DEMO_STAGES[@]}"; do
   "demo_$stage"
