@@ -140,20 +140,4 @@ void WriteHelp() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  console::SetProgramName("reells");
-  const console::Options options = console::ReadOptions(argc, argv);
-  console::StartOutput(options);
-  try {
-    if (options.Asked == console::Options::Request::Help) {
-      WriteHelp();
-    } else if (options.Asked == console::Options::Request::Version) {
-      console::WriteLine(console::VersionLine("reells", kRelease));
-    } else {
-      Run(options.Args);
-    }
-  } catch (const console::OutputFailure& failure) {
-    console::ExitOnOutputFailure(failure);
-  }
-  console::ExitProgram(0);
-}
+int main(int argc, char** argv) { console::RunProgram(argc, argv, {"reells", kRelease, WriteHelp, Run}); }
