@@ -27,4 +27,21 @@ std::string VersionLine(std::string_view program, std::string_view formatRelease
          std::string(formatRelease);
 }
 
+void RunProgram(int argc, char** argv, const Program& program) {
+  SetProgramName(program.Name);
+  const Options options = ReadOptions(argc, argv);
+  StartOutput(options);
+  try {
+    if (options.Asked == Options::Request::Help)
+      program.WriteHelp();
+    else if (options.Asked == Options::Request::Version)
+      WriteLine(VersionLine(program.Name, program.FormatRelease));
+    else
+      program.Run(options.Args);
+  } catch (const OutputFailure& failure) {
+    ExitOnOutputFailure(failure);
+  }
+  ExitProgram(0);
+}
+
 }  // namespace console

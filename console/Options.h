@@ -31,4 +31,17 @@ void StartOutput(const Options& options);
 // release 1.2".
 std::string VersionLine(std::string_view program, std::string_view formatRelease);
 
+// A console program as its main runs it.
+struct Program {
+  std::string_view Name;           // on standard error and in the --version line
+  std::string_view FormatRelease;  // in the --version line
+  void (*WriteHelp)();
+  void (*Run)(const std::vector<std::string>& args);  // the other arguments; may end the run itself
+};
+
+// The main of every console program: reads the options, sets the output's encoding, writes the
+// help or the version or runs the program, and ends with exit code 0 unless the run has ended
+// the process before; an output that cannot be written ends it as ExitOnOutputFailure.
+[[noreturn]] void RunProgram(int argc, char** argv, const Program& program);
+
 }  // namespace console

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "files/CaseFold.h"
 #include "text/CodePages.h"
+#include "text/Utf8.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -29,7 +29,7 @@ constexpr std::size_t kBufferSize = 1 << 16;
 
 // Code page 866 text in UTF-8, through the text kit's table; the byte 0x10, the mark of a cut
 // name, shows as the triangle it is on the screens of the tapes' home systems.
-void AppendUtf8(std::string& out, std::string_view cp866) {
+void AppendOemAsUtf8(std::string& out, std::string_view cp866) {
   constexpr char kCutMark = '\x10';
   for (std::size_t at = 0; at < cp866.size();) {
     const std::size_t mark = std::min(cp866.find(kCutMark, at), cp866.size());
@@ -61,7 +61,7 @@ class StandardOutput {
 
   void Append(std::string_view text) {
     if (failed_) return;
-    if (encoding_ == Encoding::Utf8) AppendUtf8(buffer_, text);
+    if (encoding_ == Encoding::Utf8) AppendOemAsUtf8(buffer_, text);
     else buffer_.append(text);
     Written();
   }
@@ -75,8 +75,8 @@ class StandardOutput {
   // Text that may hold names as given: see WriteNameLine.
   void AppendName(std::string_view name) {
     if (failed_) return;
-    if (encoding_ == Encoding::Cp866 || files::IsUtf8(name)) buffer_.append(name);
-    else AppendUtf8(buffer_, name);
+    if (encoding_ == Encoding::Cp866 || text::IsUtf8(name)) buffer_.append(name);
+    else AppendOemAsUtf8(buffer_, name);
     Written();
   }
 

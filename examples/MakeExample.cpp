@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tests/support/AvtBuilder.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/Sequence.h"
 
 namespace {
 
@@ -15,44 +17,7 @@ using fixture::Dir;
 using fixture::DosTime;
 using fixture::File;
 
-// UTF-8 to code page 1251 for the texts of this file: ASCII, the Cyrillic alphabet, Ё, ё, №.
-std::string Cp1251(const std::string& utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out += char(c);
-      ++i;
-      continue;
-    }
-    const unsigned code = (c & 0x1F) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
-    if (c >= 0xE0) {  // three bytes: only № is used
-      out += char(0xB9);
-      i += 3;
-      continue;
-    }
-    i += 2;
-    if (code >= 0x410 && code <= 0x44F) out += char(0xC0 + (code - 0x410));
-    else if (code == 0x401) out += char(0xA8);
-    else if (code == 0x451) out += char(0xB8);
-    else out += '?';
-  }
-  return out;
-}
-
-// A small deterministic sequence, so the file is the same on every run.
-class Sequence {
- public:
-  std::uint32_t Next(std::uint32_t below) {
-    state_ = state_ * 1103515245u + 12345u;
-    return (state_ >> 8) % below;
-  }
-
- private:
-  std::uint32_t state_ = 20261220u;
-};
-
-Sequence g_random;
+fixture::Sequence g_random(20261220u);
 
 std::uint32_t SomeTime(int fromYear, int toYear) {
   const int year = fromYear + int(g_random.Next(std::uint32_t(toYear - fromYear + 1)));
@@ -70,15 +35,15 @@ AvtNode Games() {
       File("DOOM.EXE", 709905, DosTime(1996, 2, 1, 1, 9), "Main program, version 1.9"),
       File("DOOM2.WAD", 14604584, DosTime(1996, 2, 1, 1, 9), "Game data: all levels and sounds"),
       File("SETUP.EXE", 94691, DosTime(1996, 2, 1, 1, 9)),
-      File("DEFAULT.CFG", 1024, RecentTime(3), Cp1251("Настройки управления")),
+      File("DEFAULT.CFG", 1024, RecentTime(3), pictures::Win("Настройки управления")),
       File("README.TXT", 22512, DosTime(1996, 2, 1, 1, 9)),
       Dir("SAVES", {File("DOOMSAV0.DSG", 48231, RecentTime(27)), File("DOOMSAV1.DSG", 51876, RecentTime(28)),
                     File("DOOMSAV2.DSG", 50112, RecentTime(12))},
-          RecentTime(12), Cp1251("Сохранённые игры")),
+          RecentTime(12), pictures::Win("Сохранённые игры")),
   };
   for (int i = 1; i <= 9; ++i)
     doom.push_back(File(fixture::Join({"MAP0", std::to_string(i), ".WAD"}), SomeSize(20000, 400000), SomeTime(1996, 1999),
-                        i % 3 == 0 ? Cp1251("Уровень из сборника, автор неизвестен") : ""));
+                        i % 3 == 0 ? pictures::Win("Уровень из сборника, автор неизвестен") : ""));
   std::vector<AvtNode> quake = {
       File("QUAKE.EXE", 409600, DosTime(1996, 6, 22, 0, 1), "DOS version 1.06"),
       File("WINQUAKE.EXE", 495616, DosTime(1997, 3, 3, 12, 0)),
@@ -90,7 +55,7 @@ AvtNode Games() {
           DosTime(1996, 6, 22)),
       Dir("DEMOS", {File("DEMO1.DEM", 218734, SomeTime(1997, 1998)), File("DEMO2.DEM", 184512, SomeTime(1997, 1998)),
                     File("DEMO3.DEM", 256001, SomeTime(1997, 1998))},
-          DosTime(1997, 1, 2), Cp1251("Записи матчей")),
+          DosTime(1997, 1, 2), pictures::Win("Записи матчей")),
   };
   std::vector<AvtNode> others;
   const char* titles[] = {"HERETIC", "HEXEN", "DUKE3D", "WARCRAFT", "CIV2", "DUNE2", "LEMMINGS", "PRINCE"};
@@ -105,8 +70,8 @@ AvtNode Games() {
   std::vector<AvtNode> games = {Dir("DOOM", std::move(doom), DosTime(1996, 2, 1), "id Software, 1993"),
                                 Dir("QUAKE", std::move(quake), DosTime(1996, 6, 22), "id Software, 1996")};
   for (auto& o : others) games.push_back(std::move(o));
-  games.push_back(File("GAMES.LST", 4410, RecentTime(15), Cp1251("Список игр на ленте")));
-  return Dir("GAMES", std::move(games), DosTime(1996, 1, 15), Cp1251("Игры"));
+  games.push_back(File("GAMES.LST", 4410, RecentTime(15), pictures::Win("Список игр на ленте")));
+  return Dir("GAMES", std::move(games), DosTime(1996, 1, 15), pictures::Win("Игры"));
 }
 
 AvtNode Music() {
@@ -149,32 +114,32 @@ AvtNode Music() {
       const std::string name = fixture::Join({number < 10 ? "0" : "", std::to_string(number), " ", track, ".mp3"});
       std::string description;
       if (number == 1)
-        description = Cp1251(fixture::Join({"Первая песня альбома \"", album.Title, "\"\r\nЗапись ",
+        description = pictures::Win(fixture::Join({"Первая песня альбома \"", album.Title, "\"\r\nЗапись ",
                                             std::to_string(album.Year), " года"}));
       else if (number % 4 == 0)
-        description = Cp1251("Концертная версия");
-      tracks.push_back(File(Cp1251(name), SomeSize(2500000, 9000000), SomeTime(2001, 2012), description));
+        description = pictures::Win("Концертная версия");
+      tracks.push_back(File(pictures::Win(name), SomeSize(2500000, 9000000), SomeTime(2001, 2012), description));
       ++number;
     }
-    tracks.push_back(File("COVER.JPG", SomeSize(40000, 300000), SomeTime(2001, 2012), Cp1251("Обложка")));
-    const std::string albumName = Cp1251(fixture::Join({std::to_string(album.Year), " - ", album.Title}));
+    tracks.push_back(File("COVER.JPG", SomeSize(40000, 300000), SomeTime(2001, 2012), pictures::Win("Обложка")));
+    const std::string albumName = pictures::Win(fixture::Join({std::to_string(album.Year), " - ", album.Title}));
     AvtNode albumDir = Dir(albumName, std::move(tracks), SomeTime(2001, 2012));
     bool merged = false;
     for (AvtNode& artist : artists)
-      if (artist.Name == Cp1251(album.Artist)) {
+      if (artist.Name == pictures::Win(album.Artist)) {
         artist.Children.push_back(std::move(albumDir));
         merged = true;
       }
-    if (!merged) artists.push_back(Dir(Cp1251(album.Artist), {std::move(albumDir)}, SomeTime(2001, 2012)));
+    if (!merged) artists.push_back(Dir(pictures::Win(album.Artist), {std::move(albumDir)}, SomeTime(2001, 2012)));
   }
-  artists.push_back(Dir(Cp1251("Новое"),
-                        {File(Cp1251("Подкаст №12.mp3"), 48211456, RecentTime(2), Cp1251("Выпуск от 2 декабря")),
-                         File(Cp1251("Подкаст №13.mp3"), 51003392, RecentTime(9), Cp1251("Выпуск от 9 декабря")),
-                         File(Cp1251("Ёлочные песни.mp3"), 6302512, RecentTime(16),
-                              Cp1251("Сборник к празднику\r\nдля детского утренника\r\nи не только"))},
-                        RecentTime(16), Cp1251("Записано в этом месяце")));
+  artists.push_back(Dir(pictures::Win("Новое"),
+                        {File(pictures::Win("Подкаст №12.mp3"), 48211456, RecentTime(2), pictures::Win("Выпуск от 2 декабря")),
+                         File(pictures::Win("Подкаст №13.mp3"), 51003392, RecentTime(9), pictures::Win("Выпуск от 9 декабря")),
+                         File(pictures::Win("Ёлочные песни.mp3"), 6302512, RecentTime(16),
+                              pictures::Win("Сборник к празднику\r\nдля детского утренника\r\nи не только"))},
+                        RecentTime(16), pictures::Win("Записано в этом месяце")));
   artists.push_back(File("PLAYLIST.M3U", 8811, RecentTime(16)));
-  return Dir("MUSIC", std::move(artists), DosTime(2001, 9, 1), Cp1251("Музыка в формате MP3"));
+  return Dir("MUSIC", std::move(artists), DosTime(2001, 9, 1), pictures::Win("Музыка в формате MP3"));
 }
 
 AvtNode Soft() {
@@ -182,26 +147,26 @@ AvtNode Soft() {
                              "AIDSTEST.EXE", "DRWEB.EXE", "NU.EXE", "MEMTEST.EXE", "SYSINFO.EXE", "FDISK.EXE"};
   std::vector<AvtNode> utils;
   for (const char* name : utilNames) utils.push_back(File(name, SomeSize(8000, 400000), SomeTime(1996, 2004)));
-  utils[7].Description = Cp1251("Антивирус Лозинского");
-  utils[8].Description = Cp1251("Антивирус, базы от 2003 года");
+  utils[7].Description = pictures::Win("Антивирус Лозинского");
+  utils[8].Description = pictures::Win("Антивирус, базы от 2003 года");
   std::vector<AvtNode> archive;
   for (int i = 1; i <= 24; ++i) {
     const std::string name = fixture::Join({"BACKUP", i < 10 ? "0" : "", std::to_string(i), ".ARJ"});
     archive.push_back(File(name, SomeSize(1000000, 90000000), SomeTime(1998, 2026),
-                           i % 5 == 0 ? Cp1251("Резервная копия рабочего диска") : ""));
+                           i % 5 == 0 ? pictures::Win("Резервная копия рабочего диска") : ""));
   }
   archive.push_back(Dir("OLD", {File("BACKUP97.ARJ", 12004511, DosTime(1997, 12, 31, 23, 50)),
                                 File("BACKUP96.ARJ", 9811232, DosTime(1996, 12, 31, 23, 40))},
                         DosTime(1998, 1, 1)));
-  archive.push_back(File("BACKUP25.ARJ", 73400320, RecentTime(20), Cp1251("Последняя копия")));
+  archive.push_back(File("BACKUP25.ARJ", 73400320, RecentTime(20), pictures::Win("Последняя копия")));
   std::vector<AvtNode> drivers;
   for (const char* name : {"SB16", "GUS", "S3TRIO", "NE2000", "CDROM"})
     drivers.push_back(Dir(name, {File(std::string(name) + ".SYS", SomeSize(5000, 60000), SomeTime(1996, 1999)),
                                  File("INSTALL.EXE", SomeSize(20000, 90000), SomeTime(1996, 1999))},
                           SomeTime(1996, 1999)));
   return Dir("SOFT",
-             {Dir("UTILS", std::move(utils), DosTime(1999, 5, 5), Cp1251("Утилиты для DOS")),
-              Dir("ARCHIVE", std::move(archive), DosTime(1998, 1, 1), Cp1251("Архивы")),
+             {Dir("UTILS", std::move(utils), DosTime(1999, 5, 5), pictures::Win("Утилиты для DOS")),
+              Dir("ARCHIVE", std::move(archive), DosTime(1998, 1, 1), pictures::Win("Архивы")),
               Dir("DRIVERS", std::move(drivers), DosTime(1996, 3, 3)), File("FILE_ID.DIZ", 412, DosTime(1999, 5, 5)),
               File("WIN95.ISO", 3865470976u, DosTime(2003, 3, 3), "CD image, 3.6 GB")},
              DosTime(1996, 3, 3));
@@ -209,23 +174,23 @@ AvtNode Soft() {
 
 AvtNode Docs() {
   std::vector<AvtNode> docs = {
-      File(Cp1251("Руководство пользователя ленточного накопителя.doc"), 1843200, DosTime(1997, 4, 14, 16, 40),
-           Cp1251("Полное описание, 120 страниц")),
-      File(Cp1251("Инструкция по установке платы и программ.txt"), 38211, DosTime(1997, 4, 14, 16, 41)),
+      File(pictures::Win("Руководство пользователя ленточного накопителя.doc"), 1843200, DosTime(1997, 4, 14, 16, 40),
+           pictures::Win("Полное описание, 120 страниц")),
+      File(pictures::Win("Инструкция по установке платы и программ.txt"), 38211, DosTime(1997, 4, 14, 16, 41)),
       File("A very long document name that needs a chain of several text blocks to hold it.txt", 120931,
            SomeTime(2005, 2010), "Names longer than 36 bytes take several blocks"),
-      File("Meeting notes 2026-12-18.txt", 4410, RecentTime(18), Cp1251("Протокол совещания\r\nот 18 декабря")),
+      File("Meeting notes 2026-12-18.txt", 4410, RecentTime(18), pictures::Win("Протокол совещания\r\nот 18 декабря")),
       File("FAQ.TXT", 65530, SomeTime(1999, 2002)),
       File("CHANGES.LOG", 7731, RecentTime(10)),
-      File(Cp1251("Отчёт.xls"), 201216, SomeTime(2010, 2015), Cp1251("Квартальный отчёт")),
+      File(pictures::Win("Отчёт.xls"), 201216, SomeTime(2010, 2015), pictures::Win("Квартальный отчёт")),
   };
   for (int i = 1; i <= 40; ++i)
     docs.push_back(File(fixture::Join({"ISSUE", std::to_string(100 + i), ".TXT"}), SomeSize(2000, 60000), SomeTime(2012, 2026)));
-  docs.push_back(Dir(Cp1251("Письма"),
-                     {File(Cp1251("Письмо другу.txt"), 3101, SomeTime(2000, 2005)),
-                      File(Cp1251("Ответ.txt"), 1290, SomeTime(2000, 2005))},
+  docs.push_back(Dir(pictures::Win("Письма"),
+                     {File(pictures::Win("Письмо другу.txt"), 3101, SomeTime(2000, 2005)),
+                      File(pictures::Win("Ответ.txt"), 1290, SomeTime(2000, 2005))},
                      SomeTime(2000, 2005)));
-  return Dir("DOCS", std::move(docs), DosTime(1997, 4, 14), Cp1251("Документация"));
+  return Dir("DOCS", std::move(docs), DosTime(1997, 4, 14), pictures::Win("Документация"));
 }
 
 }  // namespace
@@ -242,7 +207,7 @@ int main(int argc, char** argv) {
   tape.Format = 8;
   tape.Length = 180;
   tape.TapeName = "TAPE07";
-  tape.Root = {Games(), Music(), Soft(), Docs(), File("TAPE07.TXT", 1810, RecentTime(20), Cp1251("Опись ленты"))};
+  tape.Root = {Games(), Music(), Soft(), Docs(), File("TAPE07.TXT", 1810, RecentTime(20), pictures::Win("Опись ленты"))};
   try {
     fixture::WriteBytes(argv[1], fixture::BuildAvt(tape));
   } catch (const std::exception& error) {

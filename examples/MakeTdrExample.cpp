@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Pictures.h"
+#include "tests/support/Sequence.h"
 #include "tests/support/TdrBuilder.h"
 
 namespace {
@@ -18,45 +20,7 @@ using fixture::TdrFolder;
 using fixture::TdrFileSpec;
 using fixture::TdrFolderSpec;
 
-// UTF-8 to code page 866 for the texts of this file: ASCII, the Cyrillic alphabet, Ё, ё, №.
-std::string Cp866(const std::string& utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out += char(c);
-      ++i;
-      continue;
-    }
-    if (c >= 0xE0) {  // three bytes: only № is used
-      out += char(0xFC);
-      i += 3;
-      continue;
-    }
-    const unsigned code = (c & 0x1F) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
-    i += 2;
-    if (code >= 0x410 && code <= 0x43F) out += char(0x80 + (code - 0x410));
-    else if (code >= 0x440 && code <= 0x44F) out += char(0xE0 + (code - 0x440));
-    else if (code == 0x401) out += char(0xF0);
-    else if (code == 0x451) out += char(0xF1);
-    else out += '?';
-  }
-  return out;
-}
-
-// A small deterministic sequence, so the file is the same on every run.
-class Sequence {
- public:
-  std::uint32_t Next(std::uint32_t below) {
-    state_ = state_ * 1103515245u + 12345u;
-    return (state_ >> 8) % below;
-  }
-
- private:
-  std::uint32_t state_ = 20261221u;
-};
-
-Sequence g_random;
+fixture::Sequence g_random(20261221u);
 
 TdrFileSpec Dated(TdrFileSpec file, int fromYear, int toYear) {
   const int year = fromYear + int(g_random.Next(std::uint32_t(toYear - fromYear + 1)));
@@ -91,15 +55,15 @@ TdrFolderSpec Photos() {
     for (int i = 0; i < trip.Count; ++i, ++number)
       files.push_back(TdrFile(Numbered("IMG_", number, "JPG"), SomeSize(300000, 2400000))
                           .Dated(TdrDate(trip.Year, trip.Month, 1 + i % 28), TdrTime(10 + i % 9, i * 3 % 60, 0)));
-    files.front() = files.front().Described(Cp866("Первый снимок поездки"));
+    files.front() = files.front().Described(pictures::Oem("Первый снимок поездки"));
     files.push_back(TdrFile("INDEX.HTM", SomeSize(2000, 9000)).Dated(TdrDate(trip.Year, trip.Month, 28), TdrTime(22, 0, 0)));
-    folders.push_back(TdrFolder(Cp866(trip.Folder), std::move(files))
-                          .Described(Cp866(trip.Description))
+    folders.push_back(TdrFolder(pictures::Oem(trip.Folder), std::move(files))
+                          .Described(pictures::Oem(trip.Description))
                           .Dated(TdrDate(trip.Year, trip.Month, 28), TdrTime(22, 0, 0)));
   }
-  return TdrFolder(Cp866("ФОТО"), {TdrFile("THUMBS.DB", 48128).Dated(TdrDate(2002, 3, 1), TdrTime(9, 0, 0))},
+  return TdrFolder(pictures::Oem("ФОТО"), {TdrFile("THUMBS.DB", 48128).Dated(TdrDate(2002, 3, 1), TdrTime(9, 0, 0))},
                 std::move(folders))
-      .Described(Cp866("Фотографии 1999-2002 годов"))
+      .Described(pictures::Oem("Фотографии 1999-2002 годов"))
       .Dated(TdrDate(2002, 3, 1), TdrTime(9, 0, 0));
 }
 
@@ -109,23 +73,23 @@ TdrFolderSpec Documents() {
     for (int year = 2000; year <= 2002; ++year)
       reports.push_back(TdrFile("Q" + std::to_string(quarter) + "_" + std::to_string(year) + ".XLS", SomeSize(40000, 260000))
                             .Dated(TdrDate(year, quarter * 3, 30), TdrTime(18, 15, 0))
-                            .Described(Cp866("Квартальный отчёт за " + std::to_string(quarter) + "-й квартал " +
+                            .Described(pictures::Oem("Квартальный отчёт за " + std::to_string(quarter) + "-й квартал " +
                                              std::to_string(year) + " года")));
   std::vector<TdrFileSpec> letters = {
-      Dated(TdrFile(Cp866("ПИСЬМО1.TXT"), 2210), 1999, 2001).Described(Cp866("Письмо бабушке")),
-      Dated(TdrFile(Cp866("ПИСЬМО2.TXT"), 3125), 1999, 2001),
-      Dated(TdrFile(Cp866("ОТВЕТ.TXT"), 1804), 1999, 2001).Described(Cp866("Ответ на письмо №2")),
+      Dated(TdrFile(pictures::Oem("ПИСЬМО1.TXT"), 2210), 1999, 2001).Described(pictures::Oem("Письмо бабушке")),
+      Dated(TdrFile(pictures::Oem("ПИСЬМО2.TXT"), 3125), 1999, 2001),
+      Dated(TdrFile(pictures::Oem("ОТВЕТ.TXT"), 1804), 1999, 2001).Described(pictures::Oem("Ответ на письмо №2")),
       Dated(TdrFile("RESUME.DOC", 45056), 2001, 2002).Described("Curriculum vitae, English"),
   };
   return TdrFolder("DOCS",
-                {Dated(TdrFile("README.TXT", 1530), 2002, 2002).Described(Cp866("Что где лежит на этой ленте")),
-                 Dated(TdrFile(Cp866("ДОГОВОР.DOC"), 118272), 2001, 2001).Described(Cp866("Договор аренды, 2001")),
+                {Dated(TdrFile("README.TXT", 1530), 2002, 2002).Described(pictures::Oem("Что где лежит на этой ленте")),
+                 Dated(TdrFile(pictures::Oem("ДОГОВОР.DOC"), 118272), 2001, 2001).Described(pictures::Oem("Договор аренды, 2001")),
                  Dated(TdrFile("TAXES.XLS", 76288), 2002, 2002)},
-                {TdrFolder(Cp866("ОТЧЕТЫ"), std::move(reports)).Described(Cp866("Отчёты по кварталам")),
-                 TdrFolder(Cp866("ПИСЬМА"), std::move(letters)),
+                {TdrFolder(pictures::Oem("ОТЧЕТЫ"), std::move(reports)).Described(pictures::Oem("Отчёты по кварталам")),
+                 TdrFolder(pictures::Oem("ПИСЬМА"), std::move(letters)),
                  // An old copy of the same folder name under DOCS: each folder keeps its own files.
-                 TdrFolder(Cp866("ПИСЬМА"), {Dated(TdrFile("OLD.TXT", 990), 1998, 1998)}).Described(Cp866("Старые письма"))})
-      .Described(Cp866("Документы"))
+                 TdrFolder(pictures::Oem("ПИСЬМА"), {Dated(TdrFile("OLD.TXT", 990), 1998, 1998)}).Described(pictures::Oem("Старые письма"))})
+      .Described(pictures::Oem("Документы"))
       .Dated(TdrDate(2002, 4, 2), TdrTime(12, 0, 0));
 }
 
@@ -133,12 +97,12 @@ TdrFolderSpec Backups() {
   std::vector<TdrFileSpec> disks;
   for (int i = 1; i <= 20; ++i)
     disks.push_back(Dated(TdrFile(Numbered("DISK", i, "ARJ"), SomeSize(1400000, 1474560)), 1998, 2002));
-  disks[4] = disks[4].Described(Cp866("Дискета с драйверами"));
+  disks[4] = disks[4].Described(pictures::Oem("Дискета с драйверами"));
   return TdrFolder("BACKUP",
                 {TdrFile("FULL.ARJ", 734003200).Dated(TdrDate(2002, 5, 1), TdrTime(3, 30, 0)).Described("Full backup of drive C:"),
                  TdrFile("FULL.LST", 912384).Dated(TdrDate(2002, 5, 1), TdrTime(3, 31, 0))},
-                {TdrFolder("FLOPPY", std::move(disks)).Described(Cp866("Копии дискет")),
-                 TdrFolder("EMPTY").Described(Cp866("Пустая папка"))})
+                {TdrFolder("FLOPPY", std::move(disks)).Described(pictures::Oem("Копии дискет")),
+                 TdrFolder("EMPTY").Described(pictures::Oem("Пустая папка"))})
       .Dated(TdrDate(2002, 5, 1), TdrTime(3, 0, 0));
 }
 
@@ -154,7 +118,7 @@ int main(int argc, char** argv) {
   tape.TapeSeconds = 14400;     // a 240-minute tape
   tape.RecordedSeconds = 9420;  // 157 minutes recorded
   tape.Root = TdrFolder("", {TdrFile("AVD00042.LOG", 18211).Dated(TdrDate(2002, 5, 1), TdrTime(4, 10, 0)),
-                          TdrFile("TAPE08.TXT", 2048).Dated(TdrDate(2002, 5, 2), TdrTime(9, 0, 0)).Described(Cp866("Опись ленты"))},
+                          TdrFile("TAPE08.TXT", 2048).Dated(TdrDate(2002, 5, 2), TdrTime(9, 0, 0)).Described(pictures::Oem("Опись ленты"))},
                      {Photos(), Documents(), Backups()});
   try {
     fixture::WriteTdr(argv[1], tape);

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "files/CaseFold.h"
+#include "text/Utf8.h"
 #endif
 
 namespace files {
@@ -60,11 +60,11 @@ bool Exists(const std::string& path) {
 std::optional<std::string> MatchInFolder(const std::string& folder, const std::string& name) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return std::nullopt;
-  const std::string wanted = FoldCase(name);
+  const std::string wanted = text::FoldCase(name);
   std::optional<std::string> best;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string candidate = entry->d_name;
-    if (FoldCase(candidate) == wanted && (!best || candidate < *best)) best = candidate;
+    if (text::FoldCase(candidate) == wanted && (!best || candidate < *best)) best = candidate;
   }
   ::closedir(dir);
   return best;

@@ -12,7 +12,7 @@ namespace files {
 // (kept as written, "." and ".." included):
 //   - a component that exists under exactly its name (a dangling link too) is kept;
 //   - otherwise it becomes the entry of its folder that equals it without regard to the case
-//     of Latin and Cyrillic letters (FoldCase), the first such entry in byte order;
+//     of Latin and Cyrillic letters (text::FoldCase), the first such entry in byte order;
 //   - a component that matches nothing is kept, and so is everything after it: a name of a
 //     file yet to be made keeps the folders found on its way.
 std::string ResolveFileCase(const std::string& name);

@@ -23,7 +23,6 @@ void ProbeEntry(const tdr::TdrImage& image, const tdr::TdrEntry& entry) {
   const std::string name = tdr::EntryName(entry);
   const std::string matched = tdr::FolderMatchName(entry);
   if (name.size() > 12 || matched.size() > 12) Fault("a name longer than 8.3");
-  (void)tdr::EntryFileTime(entry);
   if (const auto description = image.Description(entry)) {
     if (entry.DescriptionOffset == 0) Fault("a description for an entry without one");
     if (description->size() > image.ImageSize()) Fault("a description larger than the image");

@@ -8,11 +8,11 @@
 #include "console/Files.h"
 #include "console/Options.h"
 #include "console/Output.h"
-#include "files/CaseFold.h"
 #include "files/Lookup.h"
 #include "reells/Lister.h"
 #include "text/CodePages.h"
 #include "text/Texts.h"
+#include "text/Utf8.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -45,7 +45,7 @@ std::string ShownName(const std::string& name) {
   if (!name.empty()) CharToOemBuffA(name.c_str(), oem.data(), DWORD(name.size()));
   return text::UpperCase(oem);
 #else
-  return files::IsUtf8(name) ? text::CutText(files::UpperCaseUtf8(name)) : text::UpperCase(name);
+  return text::IsUtf8(name) ? text::CutText(text::UpperCaseUtf8(name)) : text::UpperCase(name);
 #endif
 }
 
@@ -140,20 +140,4 @@ void WriteHelp() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  console::SetProgramName("reells");
-  const console::Options options = console::ReadOptions(argc, argv);
-  console::StartOutput(options);
-  try {
-    if (options.Asked == console::Options::Request::Help) {
-      WriteHelp();
-    } else if (options.Asked == console::Options::Request::Version) {
-      console::WriteLine(console::VersionLine("reells", kRelease));
-    } else {
-      Run(options.Args);
-    }
-  } catch (const console::OutputFailure& failure) {
-    console::ExitOnOutputFailure(failure);
-  }
-  console::ExitProgram(0);
-}
+int main(int argc, char** argv) { console::RunProgram(argc, argv, {"reells", kRelease, WriteHelp, Run}); }

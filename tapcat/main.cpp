@@ -96,22 +96,10 @@ void Run(const std::vector<std::string>& args) {
   GenerateList(settings, std::move(catalogue));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  console::SetProgramName("tapcat");
-  const console::Options options = console::ReadOptions(argc, argv);
-  console::StartOutput(options);
+// The run, its failures turned into their message and exit code.
+void RunAndReport(const std::vector<std::string>& args) {
   try {
-    if (options.Asked == console::Options::Request::Help) {
-      WriteHelp();
-      console::ExitProgram(tapcat::kExitNormal);
-    }
-    if (options.Asked == console::Options::Request::Version) {
-      console::WriteLine(console::VersionLine("tapcat", tapcat::kVersionText));
-      console::ExitProgram(tapcat::kExitNormal);
-    }
-    Run(options.Args);
+    Run(args);
   } catch (const tapcat::RunFailure& failure) {
     // Failure messages are ASCII text and the names of files.
     console::WriteNameLine(failure.Message);
@@ -120,8 +108,9 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     console::WriteLine("Not enough memory");
     console::ExitProgram(tapcat::kExitNoMemory);
-  } catch (const console::OutputFailure& failure) {
-    console::ExitOnOutputFailure(failure);
   }
-  console::ExitProgram(tapcat::kExitNormal);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { console::RunProgram(argc, argv, {"tapcat", tapcat::kVersionText, WriteHelp, RunAndReport}); }

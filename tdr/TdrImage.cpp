@@ -67,31 +67,6 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) 
   return bytes;
 }
 
-// 100-nanosecond steps since 1601-01-01 of a DOS date and time, or nothing when they are no
-// valid date and time (month 1 to 12, the day within its month, hours below 24, minutes and
-// seconds below 60).
-std::optional<std::uint64_t> DosToFileTime(std::uint16_t dosDate, std::uint16_t dosTime) {
-  const int year = 1980 + (dosDate >> 9);
-  const int month = (dosDate >> 5) & 0x0F;
-  const int day = dosDate & 0x1F;
-  const int hour = dosTime >> 11;
-  const int minute = (dosTime >> 5) & 0x3F;
-  const int second = (dosTime & 0x1F) * 2;
-  static const int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (month < 1 || month > 12) return std::nullopt;
-  const int monthDays = kDaysInMonth[month - 1] + ((month == 2 && leap) ? 1 : 0);
-  if (day < 1 || day > monthDays || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-
-  // Days from 1601-01-01 to the date, by the proleptic Gregorian calendar.
-  const std::int64_t years = year - 1601;
-  std::int64_t days = years * 365 + years / 4 - years / 100 + years / 400;
-  for (int m = 1; m < month; ++m) days += kDaysInMonth[m - 1] + ((m == 2 && leap) ? 1 : 0);
-  days += day - 1;
-  const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
-  return static_cast<std::uint64_t>(seconds) * 10000000ull;
-}
-
 bool EndsWithTdr(const std::string& fileName) {
   const std::size_t folderEnd = fileName.find_last_of("\\/:");
   const std::size_t dot = fileName.rfind('.');
@@ -136,10 +111,6 @@ std::string FolderMatchName(const TdrEntry& entry) {
   const std::string extension = TrimmedRight(entry.Extension, sizeof entry.Extension);
   if (!extension.empty()) name += "." + extension;
   return name;
-}
-
-std::uint64_t EntryFileTime(const TdrEntry& entry) {
-  return DosToFileTime(entry.DosDate, entry.DosTime).value_or(0);
 }
 
 TapeFigures ComputeFigures(std::uint16_t tapeFormat, std::uint16_t tapeSeconds,

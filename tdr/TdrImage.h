@@ -29,10 +29,6 @@ std::size_t WriteEntryName(const TdrEntry& entry, char (&out)[kShownNameRoom]);
 // The name a folder record is matched by in a path: base name and extension each without
 // trailing spaces and control characters, joined by "." when the extension is not empty.
 std::string FolderMatchName(const TdrEntry& entry);
-// The entry's DOS date and time as a 64-bit file time (100-nanosecond steps since 1601-01-01),
-// unchanged by any time zone; 0 when they are no calendar date and time (the day within its
-// month, hours below 24, minutes and seconds below 60).
-std::uint64_t EntryFileTime(const TdrEntry& entry);
 // The tape figures from the head's values and the used space. No recorded time gives an
 // average rate and free space of 0; a recorded time beyond the tape's gives no remaining time.
 TapeFigures ComputeFigures(std::uint16_t tapeFormat, std::uint16_t tapeSeconds,

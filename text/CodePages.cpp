@@ -9,22 +9,13 @@ namespace text {
 
 namespace {
 
-std::array<unsigned char, 256> MakeWinToDosTable() {
+constexpr std::array<unsigned char, 256> kWinToDos = [] {
   std::array<unsigned char, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    int d = b;
-    if (b >= 0xC0 && b <= 0xEF) d = b - 0x40;
-    else if (b >= 0xF0) d = b - 0x10;
-    else if (b == 0xB8) d = 0x65;
-    else if (b == 0xA6) d = 0xFE;
-    table[std::size_t(b)] = static_cast<unsigned char>(d);
-  }
+  for (unsigned b = 0; b < 256; ++b) table[b] = WinToDosByte(static_cast<unsigned char>(b));
   return table;
-}
+}();
 
-const std::array<unsigned char, 256> kWinToDos = MakeWinToDosTable();
-
-// Unicode code points of the bytes 0x80 to 0xFF.
+// The characters of the bytes 0x80 to 0xFF.
 constexpr std::uint16_t kOemHigh[128] = {
     0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,  // 8_
     0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,  // 9_
@@ -46,16 +37,27 @@ constexpr std::uint16_t kAnsiHigh[128] = {
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F_
 };
 
-std::string ToUtf8(std::string_view s, const std::uint16_t (&high)[128]) {
+constexpr CodePage WithAsciiBelow(const std::uint16_t (&high)[128]) {
+  CodePage page{};
+  for (unsigned b = 0; b < 0x80; ++b) page[b] = b;
+  for (unsigned b = 0x80; b < 0x100; ++b) page[b] = high[b - 0x80];
+  return page;
+}
+
+}  // namespace
+
+constexpr CodePage kOem866 = WithAsciiBelow(kOemHigh);
+constexpr CodePage kAnsi1251 = WithAsciiBelow(kAnsiHigh);
+
+std::string ToUtf8(std::string_view s, const CodePage& page) {
   std::string out;
   out.reserve(s.size() * 2);
   for (const char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out += c;
+    const char32_t point = page[static_cast<unsigned char>(c)];
+    if (point < 0x80) {
+      out += static_cast<char>(point);
       continue;
     }
-    const std::uint16_t point = high[b - 0x80];
     if (point < 0x800) {
       out += static_cast<char>(0xC0 | point >> 6);
     } else {
@@ -67,8 +69,6 @@ std::string ToUtf8(std::string_view s, const std::uint16_t (&high)[128]) {
   return out;
 }
 
-}  // namespace
-
 std::string WinToDos(std::string s) {
   for (char& c : s) c = static_cast<char>(kWinToDos[static_cast<unsigned char>(c)]);
   return CutText(std::move(s));
@@ -78,9 +78,9 @@ void WinToDosInPlace(std::span<char> s) {
   for (char& c : s) c = static_cast<char>(kWinToDos[static_cast<unsigned char>(c)]);
 }
 
-std::string OemToUtf8(std::string_view s) { return ToUtf8(s, kOemHigh); }
+std::string OemToUtf8(std::string_view s) { return ToUtf8(s, kOem866); }
 
-std::string AnsiToUtf8(std::string_view s) { return ToUtf8(s, kAnsiHigh); }
+std::string AnsiToUtf8(std::string_view s) { return ToUtf8(s, kAnsi1251); }
 
 std::string UpperCase(std::string s) {
   for (char& c : s) c = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(c)));

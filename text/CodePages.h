@@ -4,6 +4,7 @@
 // console programs compare and show names.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,11 +15,26 @@ namespace text {
 // places, yo (0xB8) becomes the Latin "e", the broken bar (0xA6) the small square (0xFE); every
 // other byte stays, Yo (0xA8) and the rest of 0x80-0xBF included.
 std::string WinToDos(std::string s);
+// The same for one byte. Constant, like every table of the kit, so that code of other units
+// that runs while the program starts up may use it.
+constexpr unsigned char WinToDosByte(unsigned char b) {
+  if (b >= 0xC0 && b <= 0xEF) return static_cast<unsigned char>(b - 0x40);
+  if (b >= 0xF0) return static_cast<unsigned char>(b - 0x10);
+  if (b == 0xB8) return 0x65;
+  if (b == 0xA6) return 0xFE;
+  return b;
+}
 // The same in place, not cut: for texts read into a buffer of many.
 void WinToDosInPlace(std::span<char> s);
 
-// Code page 866 or 1251 to UTF-8, byte by byte, never cut. Bytes below 0x80 stay as they are
-// (control bytes stay control characters); 0x98, which 1251 leaves unassigned, becomes U+FFFD.
+// The character each byte of a code page stands for: bytes below 0x80 are ASCII (control bytes
+// stay control characters); 0x98, which 1251 leaves unassigned, stands for U+FFFD.
+using CodePage = std::array<char32_t, 256>;
+extern const CodePage kOem866;    // DOS Cyrillic (the console, TDR catalogues)
+extern const CodePage kAnsi1251;  // Windows Cyrillic (AVT catalogues)
+
+// Bytes of a code page to UTF-8, byte by byte, never cut.
+std::string ToUtf8(std::string_view s, const CodePage& page);
 std::string OemToUtf8(std::string_view s);
 std::string AnsiToUtf8(std::string_view s);
 

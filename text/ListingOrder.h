@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -18,24 +19,48 @@
 
 namespace text {
 
+// The byte by which the listing order compares each byte of a name: for names in code page
+// 866 its upper case; for names kept in code page 1251 the upper case of its conversion to
+// 866, so that they list as they do once converted.
+using ListingBytes = std::array<unsigned char, 256>;
+inline constexpr ListingBytes kOemListingBytes = [] {
+  ListingBytes bytes{};
+  for (unsigned b = 0; b < 256; ++b) bytes[b] = UpperCaseByte(static_cast<unsigned char>(b));
+  return bytes;
+}();
+inline constexpr ListingBytes kAnsiListingBytes = [] {
+  ListingBytes bytes{};
+  for (unsigned b = 0; b < 256; ++b) bytes[b] = UpperCaseByte(WinToDosByte(static_cast<unsigned char>(b)));
+  return bytes;
+}();
+
 // What decides most comparisons, kept with an item so that its name is read only on a tie.
 struct ListingKey {
   bool Folder = false;
   std::uint64_t Prefix = 0;  // NamePrefix of the item's name
 };
 
-// The first 8 bytes of the upper-cased name, the first byte highest, zeros past its end.
-inline std::uint64_t NamePrefix(std::string_view name) {
+// The first 8 bytes of the name as compared, the first byte highest, zeros past its end.
+inline std::uint64_t NamePrefix(std::string_view name, const ListingBytes& bytes = kOemListingBytes) {
   std::uint64_t prefix = 0;
   for (std::size_t i = 0; i < 8; ++i)
-    prefix = prefix << 8 | (i < name.size() ? UpperCaseByte(static_cast<unsigned char>(name[i])) : 0);
+    prefix = prefix << 8 | (i < name.size() ? bytes[static_cast<unsigned char>(name[i])] : 0);
   return prefix;
 }
 
 // For two names of equal NamePrefix: negative, zero or positive as `a` lists before, with or
 // after `b` (their first 8 bytes agree, a zero byte counting as the end, so the rest and then
 // the lengths decide).
-int CompareNamesPastPrefix(std::string_view a, std::string_view b);
+inline int CompareNamesPastPrefix(std::string_view a, std::string_view b, const ListingBytes& bytes = kOemListingBytes) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 8; i < common; ++i) {
+    const unsigned char x = bytes[static_cast<unsigned char>(a[i])];
+    const unsigned char y = bytes[static_cast<unsigned char>(b[i])];
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return 0;
+}
 
 namespace listing {
 
@@ -92,9 +117,11 @@ void SplitByPrefix(Item* first, Item* last, int byte, PrefixOf prefixOf, Before 
 }  // namespace listing
 
 // Sorts the items into listing order. keyOf(item) gives an item's key, nameOf(item) its name
-// (code page 866), positionOf(item) a number that grows in the order the items were found.
+// (code page 866, or 1251 with kAnsiListingBytes; the key's prefix made with the same bytes),
+// positionOf(item) a number that grows in the order the items were found.
 template <typename Item, typename KeyOf, typename NameOf, typename PositionOf>
-void SortForListing(std::vector<Item>& items, KeyOf keyOf, NameOf nameOf, PositionOf positionOf) {
+void SortForListing(std::vector<Item>& items, KeyOf keyOf, NameOf nameOf, PositionOf positionOf,
+                    const ListingBytes& bytes = kOemListingBytes) {
   // Key, name and position order the items completely, so any way of sorting gives the one
   // order: the folders go in front, then each group is split by the prefix's bytes, highest
   // first, in place, until the parts are small enough for comparing.
@@ -102,7 +129,7 @@ void SortForListing(std::vector<Item>& items, KeyOf keyOf, NameOf nameOf, Positi
   const auto before = [&](const Item& a, const Item& b) {
     const std::uint64_t x = keyOf(a).Prefix, y = keyOf(b).Prefix;
     if (x != y) return x < y;
-    const int order = CompareNamesPastPrefix(nameOf(a), nameOf(b));
+    const int order = CompareNamesPastPrefix(nameOf(a), nameOf(b), bytes);
     if (order != 0) return order < 0;
     return positionOf(a) > positionOf(b);
   };

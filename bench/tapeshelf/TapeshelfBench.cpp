@@ -27,6 +27,7 @@
 
 #include "tests/support/AvtBuilder.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/Sequence.h"
 #include "tests/support/TdrBuilder.h"
 
 namespace {
@@ -36,17 +37,7 @@ namespace fs = std::filesystem;
 // The word the benchmark searches for: about one name in a hundred holds it.
 constexpr const char* kWord = "REPORT";
 
-class Sequence {
- public:
-  explicit Sequence(std::uint32_t seed) : state_(seed) {}
-  std::uint32_t Next(std::uint32_t below) {
-    state_ = state_ * 1103515245u + 12345u;
-    return (state_ >> 8) % below;
-  }
-
- private:
-  std::uint32_t state_;
-};
+using fixture::Sequence;
 
 // Entries of catalogue `index`: between half and one and a half times the mean, the last
 // catalogue taking what is left so that the shelf holds exactly `total`.

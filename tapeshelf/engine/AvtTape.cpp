@@ -10,36 +10,16 @@
 // order, except one whose tree is one of the trees on the path from the root (a link back in a
 // damaged file). It stops going down once it has listed more items than the file can hold
 // entries side by side.
-#include <algorithm>
-#include <array>
 #include <unordered_set>
 #include <variant>
 
 #include "avt/AvtImage.h"
 #include "tapeshelf/engine/Catalogue.h"
-#include "text/CodePages.h"
+#include "text/ListingOrder.h"
 
 namespace tapeshelf {
 
 namespace {
-
-// The listing order of the text kit (text/ListingOrder: folders first, then by the upper case
-// of the name in code page 866, equal keys latest first), on names kept in code page 1251: a
-// byte as the lister compares it is the kit's upper case of the kit's conversion to 866. A
-// table of that and a comparison inlined in the sort take a third less time than converting
-// each name and calling the kit's comparison, on shelves of millions of entries.
-// (Made on first use: the kit's own tables are made when the program starts.)
-const std::array<unsigned char, 256>& ListingKeys() {
-  static const std::array<unsigned char, 256> keys = [] {
-    std::array<unsigned char, 256> made{};
-    for (unsigned b = 0; b < 256; ++b) {
-      const std::string oem = text::WinToDos(std::string(1, static_cast<char>(b)));
-      made[b] = text::UpperCaseByte(static_cast<unsigned char>(oem[0]));
-    }
-    return made;
-  }();
-  return keys;
-}
 
 struct Item {
   std::uint64_t Key;     // the first 8 bytes of the name as compared, the first byte highest
@@ -86,9 +66,8 @@ class AvtReading {
   // Adds the folder's entries to the tape in listing order; gives its folders with contents.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ListFolder(std::uint32_t offset, std::uint32_t folder) {
     items_.clear();
-    const std::array<unsigned char, 256>& keys = ListingKeys();
     std::size_t leftOut = 0;
-    image_.WalkTree(offset, [this, &keys, &leftOut](const avt::AvtEntry& e) {
+    image_.WalkTree(offset, [this, &leftOut](const avt::AvtEntry& e) {
       std::string& texts = tape_.Texts;
       Item item{};
       item.TextAt = texts.size();
@@ -107,24 +86,15 @@ class AvtReading {
       item.Child = e.Child();
       item.Walk = static_cast<std::uint32_t>(items_.size());
       item.IsDir = e.IsDir();
-      // Names hold no zero bytes, so the zeros that fill a short name's key sort it before the
-      // longer names it begins.
-      const auto* name = reinterpret_cast<const unsigned char*>(texts.data() + item.TextAt);
-      for (std::size_t i = 0; i < 8; ++i) item.Key = item.Key << 8 | (i < item.NameLength ? keys[name[i]] : 0);
+      item.Key = text::NamePrefix(std::string_view(texts.data() + item.TextAt, item.NameLength), text::kAnsiListingBytes);
       items_.push_back(item);
     });
+    // The listing order on names kept in code page 1251, as they list once converted to 866.
     const char* texts = tape_.Texts.data();
-    std::sort(items_.begin(), items_.end(), [texts, &keys](const Item& a, const Item& b) {
-      if ((a.Child != 0) != (b.Child != 0)) return a.Child != 0;
-      if (a.Key != b.Key) return a.Key < b.Key;
-      const auto* x = reinterpret_cast<const unsigned char*>(texts + a.TextAt);
-      const auto* y = reinterpret_cast<const unsigned char*>(texts + b.TextAt);
-      const std::size_t common = std::min(a.NameLength, b.NameLength);
-      for (std::size_t i = 8; i < common; ++i)
-        if (keys[x[i]] != keys[y[i]]) return keys[x[i]] < keys[y[i]];
-      if (a.NameLength != b.NameLength) return a.NameLength < b.NameLength;
-      return a.Walk > b.Walk;
-    });
+    text::SortForListing(
+        items_, [](const Item& item) { return text::ListingKey{item.Child != 0, item.Key}; },
+        [texts](const Item& item) { return std::string_view(texts + item.TextAt, item.NameLength); },
+        [](const Item& item) { return item.Walk; }, text::kAnsiListingBytes);
     itemsListed_ += items_.size() + leftOut;
 
     const std::uint32_t begin = static_cast<std::uint32_t>(tape_.Entries.size());

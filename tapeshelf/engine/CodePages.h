@@ -1,23 +1,19 @@
-// The code pages of the catalogues as tables of the character each byte stands for, as the
-// text kit converts them (bytes below 0x80 are ASCII, control bytes included): for matching
-// stored texts byte by byte and for converting many short texts.
+// The code pages of the catalogues as the shelf names them: the text kit's tables of the
+// character each byte stands for, by which stored texts are matched byte by byte and converted.
 #pragma once
 
-#include <array>
-#include <string>
-#include <string_view>
+#include "text/CodePages.h"
 
 namespace tapeshelf {
 
-using CodePageTable = std::array<char32_t, 256>;
+using CodePageTable = text::CodePage;
 
 // Windows Cyrillic 1251 (the texts of AVT catalogues); its one unassigned byte 0x98 stands
 // for U+FFFD.
-const CodePageTable& Ansi1251();
+inline const CodePageTable& Ansi1251() { return text::kAnsi1251; }
 // DOS Cyrillic 866 (the texts of TDR catalogues).
-const CodePageTable& Oem866();
+inline const CodePageTable& Oem866() { return text::kOem866; }
 
-// The bytes as UTF-8.
-std::string ToUtf8(std::string_view bytes, const CodePageTable& table);
+using text::ToUtf8;
 
 }  // namespace tapeshelf

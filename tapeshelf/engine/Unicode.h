@@ -1,24 +1,22 @@
-// UTF-8 and the letter cases of the shelf: Latin and Cyrillic letters have an upper and a
-// lower form, every other character is its own.
+// The letter case of the shelf: the text kit's, limited to the letters that the catalogues'
+// code pages hold (Latin A-Z and the Cyrillic letters of 866 and 1251), so that a pattern
+// matches a name as the catalogue's own letters allow.
 #pragma once
 
-#include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "text/Utf8.h"
+
 namespace tapeshelf {
 
-// The code point that starts at text[at], advancing `at` past it; nothing (and `at`
-// unchanged) when the bytes there are no well-formed UTF-8 sequence.
-std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& at);
-void AppendUtf8(std::string& out, char32_t c);
-bool IsValidUtf8(std::string_view text);
+using text::AppendUtf8;
+using text::DecodeUtf8;
+using text::IsUtf8;
 
-// Latin A-Z and Cyrillic letters (U+0400..U+042F, U+0490) to lower case, and back.
-char32_t LowerCase(char32_t c);
-char32_t UpperCase(char32_t c);
-// The text with its Latin and Cyrillic letters upper-cased; bytes that are no UTF-8 stay.
-std::string UpperCaseUtf8(std::string_view text);
+inline char32_t LowerCase(char32_t c) { return text::SmallLetter(c, text::Letters::OfCodePages); }
+inline char32_t UpperCase(char32_t c) { return text::CapitalLetter(c, text::Letters::OfCodePages); }
+// The text with its letters upper-cased; bytes that are no UTF-8 stay.
+inline std::string UpperCaseUtf8(std::string_view s) { return text::UpperCaseUtf8(s, text::Letters::OfCodePages); }
 
 }  // namespace tapeshelf

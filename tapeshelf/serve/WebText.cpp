@@ -103,7 +103,7 @@ std::optional<std::string> DecodeComponent(std::string_view text, bool plusIsSpa
       out += c;
     }
   }
-  if (out.find('\0') != std::string::npos || !IsValidUtf8(out)) return std::nullopt;
+  if (out.find('\0') != std::string::npos || !IsUtf8(out)) return std::nullopt;
   return out;
 }
 

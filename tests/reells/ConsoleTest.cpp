@@ -9,7 +9,7 @@
 #include "ProjectVersion.h"
 #include "tests/support/AvtBuilder.h"
 #include "tests/support/RunProgram.h"
-#include "tests/tapcat/Pictures.h"
+#include "tests/support/Pictures.h"
 #ifndef _WIN32
 #include "tests/support/RunOnTerminal.h"
 #endif
@@ -20,18 +20,9 @@ using fixture::Dir;
 using fixture::DosTime;
 using fixture::File;
 using Env = std::vector<std::pair<std::string, std::string>>;
+using pictures::OemLines;
+using pictures::Utf8Lines;
 
-// Texts written as UTF-8 pictures, each line ended as the encoding ends it.
-std::string Utf8Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\n";
-  return text;
-}
-std::string Cp866Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += pictures::Oem(line) + "\r\n";
-  return text;
-}
 
 // A tape with Cyrillic names (code page 1251 in the catalogue), a name holding the byte 0x10
 // and a description holding the broken bar, which becomes the small square of code page 866.
@@ -83,16 +74,16 @@ TEST_F(ReellsConsole, PipesGetCodePage866UnlessUtf8IsAsked) {
     std::vector<std::string> Args;
     std::string Want;
   } cases[] = {
-      {{"tape"}, Cp866Lines(kListing)},
-      {{"tape", "--cp866"}, Cp866Lines(kListing)},
+      {{"tape"}, OemLines(kListing)},
+      {{"tape", "--cp866"}, OemLines(kListing)},
       {{"tape", "--utf8"}, Utf8Lines(kListing)},
       {{"--utf8", "tape"}, Utf8Lines(kListing)},
       {{"tape", "--cp866", "--utf8"}, Utf8Lines(kListing)},  // the last one counts
-      {{"tape", "--utf8", "--cp866"}, Cp866Lines(kListing)},
+      {{"tape", "--utf8", "--cp866"}, OemLines(kListing)},
       // Other spellings are not the long options: an argument starting with "-" that is no
       // option letter changes nothing.
-      {{"tape", "--UTF8"}, Cp866Lines(kListing)},
-      {{"tape", "--utf-8"}, Cp866Lines(kListing)},
+      {{"tape", "--UTF8"}, OemLines(kListing)},
+      {{"tape", "--utf-8"}, OemLines(kListing)},
   };
   for (const auto& c : cases) {
     const auto run = Piped(c.Args);
@@ -105,7 +96,7 @@ TEST_F(ReellsConsole, LongOptionsInOtherSpellingsAreNoOptions) {
   // As the first argument such a word is the file name.
   const auto run = Piped({"--UTF8", "tape"});
   EXPECT_EQ(run.ExitCode, 2);
-  EXPECT_EQ(run.Output, Cp866Lines({"ReelLs. Version 1.2  (c) 2026 Arvid Tape Tools", "--UTF8.AVT not found."}));
+  EXPECT_EQ(run.Output, OemLines({"ReelLs. Version 1.2  (c) 2026 Arvid Tape Tools", "--UTF8.AVT not found."}));
 }
 
 TEST_F(ReellsConsole, NoArgumentBesideTheLongOptionsShowsTheUsage) {
@@ -120,7 +111,7 @@ TEST_F(ReellsConsole, NoArgumentBesideTheLongOptionsShowsTheUsage) {
   };
   auto run = Piped({});
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Output, Cp866Lines(usage));
+  EXPECT_EQ(run.Output, OemLines(usage));
   run = Piped({"--utf8"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Output, Utf8Lines(usage));
@@ -153,7 +144,7 @@ TEST_F(ReellsConsole, HelpAndVersion) {
 #ifndef _WIN32
 
 TEST_F(ReellsConsole, TerminalsGetUtf8WhenTheLocaleSpeaksIt) {
-  const std::string utf8 = Utf8Lines(kListing), cp866 = Cp866Lines(kListing);
+  const std::string utf8 = Utf8Lines(kListing), cp866 = OemLines(kListing);
   struct Case {
     Env Locale;
     std::vector<std::string> Args;

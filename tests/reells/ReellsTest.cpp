@@ -411,20 +411,12 @@ TEST_F(Reells, CyclesAndSharedFoldersEnd) {
                                              "F                               10  00.00.1980 00:00", ""}));
 
   // Thirty levels of two folders sharing one tree: 2^30 paths through them.
-  fixture::AvtWriter shared;
-  std::uint32_t below = shared.AddEntry("LEAF", false, 1);
-  for (int level = 0; level < 30; ++level) {
-    const auto first = shared.AddEntry("L", true, below);
-    const auto second = shared.AddEntry("R", true, below);
-    shared.SetLinks(first, 0, second);
-    below = first;
-  }
-  shared.SetRoot(below);
-  Write(shared.Bytes());
+  const std::vector<std::uint8_t> shared = fixture::SharedTreesCatalogue(30);
+  Write(shared);
   for (const char* option : {"/R", "/D", "/T"}) {
     result = Run({"tape", option});
     EXPECT_EQ(result.ExitCode, 0) << option;
-    EXPECT_LT(result.Output.size(), 100u * (shared.Bytes().size() + 1000)) << option;
+    EXPECT_LT(result.Output.size(), 100u * (shared.size() + 1000)) << option;
   }
 }
 

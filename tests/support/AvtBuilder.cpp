@@ -231,4 +231,17 @@ void AvtWriter::SetChild(std::uint32_t entry, std::uint32_t child) { PutU32(byte
 
 void AvtWriter::SetRoot(std::uint32_t entry) { PutU32(bytes_, kHeaderRootOffset, entry); }
 
+std::vector<std::uint8_t> SharedTreesCatalogue(int levels) {
+  AvtWriter shared;
+  std::uint32_t below = shared.AddEntry("LEAF", false, 1);
+  for (int level = 0; level < levels; ++level) {
+    const auto first = shared.AddEntry("L", true, below);
+    const auto second = shared.AddEntry("R", true, below);
+    shared.SetLinks(first, 0, second);
+    below = first;
+  }
+  shared.SetRoot(below);
+  return shared.Bytes();
+}
+
 }  // namespace fixture

@@ -97,6 +97,10 @@ class AvtWriter {
   std::vector<std::uint8_t> bytes_;
 };
 
+// A catalogue whose root is `levels` levels of two folders, L and R, both over one tree, down
+// to the file LEAF: 2^levels paths through few entries, as a damaged file may hold them.
+std::vector<std::uint8_t> SharedTreesCatalogue(int levels);
+
 // The smallest text kind that holds the name and the description.
 int SmallestTextKind(const std::string& name, const std::string& description);
 

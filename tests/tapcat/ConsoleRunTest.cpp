@@ -15,17 +15,9 @@ using fixture::DosTime;
 using fixture::File;
 using pictures::Win;
 using Env = std::vector<std::pair<std::string, std::string>>;
+using pictures::OemLines;
+using pictures::Utf8Lines;
 
-std::string Utf8Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\n";
-  return text;
-}
-std::string Cp866Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += pictures::Oem(line) + "\r\n";
-  return text;
-}
 std::string Rule(const char* piece, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += piece;
@@ -97,7 +89,7 @@ TEST_F(TapcatConsole, PipesGetCodePage866UnlessUtf8IsAsked) {
   PutTape("TAPE7");
   const fixture::RunResult piped = Piped({"TAPE7"});
   EXPECT_EQ(piped.ExitCode, 0);
-  EXPECT_EQ(piped.Output, Cp866Lines(Console("TAPE7")));
+  EXPECT_EQ(piped.Output, OemLines(Console("TAPE7")));
   const std::string list = Read("TAPE7.Txt");
   const std::string head = pictures::Lines({"", "This list created at Tue, 15 Dec 2026, 07:16", "", pictures::Rep("▓", 77)});
   EXPECT_EQ(list.substr(0, head.size()), head);
@@ -111,7 +103,7 @@ TEST_F(TapcatConsole, PipesGetCodePage866UnlessUtf8IsAsked) {
     // The list is a page for printing: code page 866 and CR LF, whatever the console shows.
     EXPECT_EQ(Read("TAPE7.Txt"), list) << testing::PrintToString(args);
   }
-  EXPECT_EQ(Piped({"TAPE7", "--cp866"}).Output, Cp866Lines(Console("TAPE7")));
+  EXPECT_EQ(Piped({"TAPE7", "--cp866"}).Output, OemLines(Console("TAPE7")));
 }
 
 TEST_F(TapcatConsole, LongOptionsOnlyInTheirExactSpelling) {
@@ -130,7 +122,7 @@ TEST_F(TapcatConsole, LongOptionsOnlyInTheirExactSpelling) {
     std::vector<std::string> want = {" Tapelister. Version 1.2  (printable lists of Arvid tape catalogues)"};
     want.insert(want.end(), c.Want.begin(), c.Want.end());
     EXPECT_EQ(run.ExitCode, c.Code) << testing::PrintToString(c.Args);
-    EXPECT_EQ(run.Output, Cp866Lines(want)) << testing::PrintToString(c.Args);
+    EXPECT_EQ(run.Output, OemLines(want)) << testing::PrintToString(c.Args);
   }
 }
 
@@ -166,8 +158,8 @@ TEST_F(TapcatConsole, TerminalsGetUtf8WhenTheLocaleSpeaksIt) {
     std::string Want;
   } cases[] = {
       {{{"LC_ALL", "C.UTF-8"}}, {"TAPE7"}, Utf8Lines(Console("TAPE7"))},
-      {{{"LC_ALL", "C.UTF-8"}}, {"TAPE7", "--cp866"}, Cp866Lines(Console("TAPE7"))},
-      {{{"LC_ALL", "C"}}, {"TAPE7"}, Cp866Lines(Console("TAPE7"))},
+      {{{"LC_ALL", "C.UTF-8"}}, {"TAPE7", "--cp866"}, OemLines(Console("TAPE7"))},
+      {{{"LC_ALL", "C"}}, {"TAPE7"}, OemLines(Console("TAPE7"))},
       {{{"LC_ALL", "C"}}, {"--utf8", "TAPE7"}, Utf8Lines(Console("TAPE7"))},
   };
   for (const Case& c : cases) {

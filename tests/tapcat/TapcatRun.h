@@ -14,7 +14,7 @@
 
 #include "tests/support/AvtBuilder.h"
 #include "tests/support/RunProgram.h"
-#include "tests/tapcat/Pictures.h"
+#include "tests/support/Pictures.h"
 
 namespace tapcat_test {
 

@@ -231,19 +231,7 @@ TEST(AvtTape, DamagedCataloguesAsTheListerShowsThem) {
     w.SetRoot(top);
     files.emplace_back("a folder holding the root", w.Bytes());
   }
-  {
-    // Ten levels of two folders sharing one tree.
-    fixture::AvtWriter shared;
-    std::uint32_t below = shared.AddEntry("LEAF", false, 1);
-    for (int level = 0; level < 10; ++level) {
-      const auto first = shared.AddEntry("L", true, below);
-      const auto second = shared.AddEntry("R", true, below);
-      shared.SetLinks(first, 0, second);
-      below = first;
-    }
-    shared.SetRoot(below);
-    files.emplace_back("folders sharing trees", shared.Bytes());
-  }
+  files.emplace_back("folders sharing trees", fixture::SharedTreesCatalogue(10));
   {
     // What is read after it reads as zeros, also when the file it belongs to is left out.
     AvtTape tape;

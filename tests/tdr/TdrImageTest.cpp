@@ -153,8 +153,10 @@ TEST(TdrImageTables, DescriptionsAndDates) {
   EXPECT_EQ(image.Description(image.FileEntry(1)), "log");
   EXPECT_EQ(image.Description(image.FileEntry(3)), "Second");
 
-  EXPECT_EQ(tdr::EntryFileTime(image.FileEntry(0)), 127225359580000000ull);
-  EXPECT_EQ(tdr::EntryFileTime(image.FileEntry(1)), 0u);
+  // Dates and times come back as stored; the plugin has the system convert them.
+  EXPECT_EQ(image.FileEntry(0).DosDate, fixture::TdrDate(2004, 2, 29));
+  EXPECT_EQ(image.FileEntry(0).DosTime, fixture::TdrTime(13, 45, 58));
+  EXPECT_EQ(image.FileEntry(1).DosDate, 0u);
 
   // An entry that did not come from this image cannot make it read outside.
   TdrEntry stray = image.FileEntry(1);

@@ -1,6 +1,7 @@
 // Readable pictures of expected bytes: texts written in UTF-8 in the tests and turned into
 // the code page 866 bytes of the list file and the console (Oem), or into the code page
-// 1251 bytes of names stored in a catalogue (Win).
+// 1251 bytes of names stored in a catalogue (Win). The example catalogues' texts are written
+// so too.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pictures {
 
@@ -48,7 +50,7 @@ inline std::string Oem(std::string_view utf8) {
       {U'░', 0xB0}, {U'▓', 0xB2}, {U'│', 0xB3}, {U'╢', 0xB6}, {U'╖', 0xB7}, {U'║', 0xBA},
       {U'╗', 0xBB}, {U'╝', 0xBC}, {U'╜', 0xBD}, {U'┴', 0xC1}, {U'┬', 0xC2}, {U'─', 0xC4},
       {U'┼', 0xC5}, {U'╟', 0xC7}, {U'╚', 0xC8}, {U'╔', 0xC9}, {U'═', 0xCD}, {U'╨', 0xD0},
-      {U'╥', 0xD2}, {U'╙', 0xD3}, {U'╓', 0xD6}, {U'►', 0x10}, {U'■', 0xFE},
+      {U'╥', 0xD2}, {U'╙', 0xD3}, {U'╓', 0xD6}, {U'►', 0x10}, {U'■', 0xFE}, {U'№', 0xFC},
   };
   std::string bytes;
   for (char32_t cp : detail::Decode(utf8)) {
@@ -65,7 +67,7 @@ inline std::string Oem(std::string_view utf8) {
   return bytes;
 }
 
-// UTF-8 text -> code page 1251 bytes (ASCII and Cyrillic letters).
+// UTF-8 text -> code page 1251 bytes (ASCII, Cyrillic letters and №).
 inline std::string Win(std::string_view utf8) {
   std::string bytes;
   for (char32_t cp : detail::Decode(utf8)) {
@@ -73,6 +75,7 @@ inline std::string Win(std::string_view utf8) {
     if (cp >= U'А' && cp <= U'я') byte = 0xC0 + int(cp - U'А');
     if (cp == U'Ё') byte = 0xA8;
     if (cp == U'ё') byte = 0xB8;
+    if (cp == U'№') byte = 0xB9;
     if (byte < 0) throw std::invalid_argument("no code page 1251 byte for a character of a text");
     bytes += static_cast<char>(byte);
   }
@@ -91,6 +94,19 @@ inline std::string Lines(std::initializer_list<std::string> lines) {
   std::string result;
   for (const std::string& line : lines) result += line + "\r\n";
   return result;
+}
+
+// Console texts of UTF-8 pictures, each line ended as the encoding ends it: in UTF-8 by LF, in
+// code page 866 (the pictures turned into its bytes) by CR LF.
+inline std::string Utf8Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+inline std::string OemLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += Oem(line) + "\r\n";
+  return text;
 }
 
 }  // namespace pictures

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "files/CaseFold.h"
+#include "text/Utf8.h"
 
 namespace {
 
-TEST(CaseFold, NamesThatDifferInCaseFoldAlike) {
+TEST(Utf8, NamesThatDifferInCaseFoldAlike) {
   struct Case {
     std::string A, B;
   } cases[] = {
@@ -19,11 +19,11 @@ TEST(CaseFold, NamesThatDifferInCaseFoldAlike) {
       {"ẠẾ", "ạế"},
       {"\x9F\x99\x88\x8A", "\x9F\x99\x88\x8A"},  // code page 866 bytes are no UTF-8: kept
   };
-  for (const auto& c : cases) EXPECT_EQ(files::FoldCase(c.A), files::FoldCase(c.B)) << c.A;
-  EXPECT_EQ(files::FoldCase("ЯЩИК.AVT"), "ящик.avt");
+  for (const auto& c : cases) EXPECT_EQ(text::FoldCase(c.A), text::FoldCase(c.B)) << c.A;
+  EXPECT_EQ(text::FoldCase("ЯЩИК.AVT"), "ящик.avt");
 }
 
-TEST(CaseFold, OtherCharactersAndMalformedBytesStay) {
+TEST(Utf8, OtherCharactersAndMalformedBytesStay) {
   struct Case {
     std::string Given, Folded;
   } cases[] = {
@@ -34,10 +34,10 @@ TEST(CaseFold, OtherCharactersAndMalformedBytesStay) {
       {"\xD0", "\xD0"},                                // a sequence cut short
       {"\xC0\x80", "\xC0\x80"},                        // an overlong form
   };
-  for (const auto& c : cases) EXPECT_EQ(files::FoldCase(c.Given), c.Folded) << c.Given;
+  for (const auto& c : cases) EXPECT_EQ(text::FoldCase(c.Given), c.Folded) << c.Given;
 }
 
-TEST(CaseFold, CapitalsOfLatinAndCyrillicLetters) {
+TEST(Utf8, CapitalsOfLatinAndCyrillicLetters) {
   struct Case {
     std::string Given, Upper;
   } cases[] = {
@@ -47,10 +47,24 @@ TEST(CaseFold, CapitalsOfLatinAndCyrillicLetters) {
       {"łódź", "ŁÓDŹ"},
       {"\xE0\xA0", "\xE0\xA0"},  // malformed: kept byte for byte
   };
-  for (const auto& c : cases) EXPECT_EQ(files::UpperCaseUtf8(c.Given), c.Upper) << c.Given;
+  for (const auto& c : cases) EXPECT_EQ(text::UpperCaseUtf8(c.Given), c.Upper) << c.Given;
 }
 
-TEST(CaseFold, WellFormedUtf8) {
+TEST(Utf8, LettersOfTheCodePagesAloneChangeWhenAsked) {
+  struct Case {
+    std::string Given, Upper;
+  } cases[] = {
+      {"ящик.avt", "ЯЩИК.AVT"},
+      {"ё ђ џ ґ і ў", "Ё Ђ Џ Ґ І Ў"},  // every Cyrillic letter of 866 and 1251
+      {"é ÿ ſ ł ѣ ӂ", "é ÿ ſ ł ѣ ӂ"},  // letters that neither holds stay
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::UpperCaseUtf8(c.Given, text::Letters::OfCodePages), c.Upper) << c.Given;
+  EXPECT_EQ(text::SmallLetter(U'É', text::Letters::OfCodePages), U'É');
+  EXPECT_EQ(text::SmallLetter(U'Ґ', text::Letters::OfCodePages), U'ґ');
+  EXPECT_EQ(text::SmallLetter(U'Ѐ', text::Letters::OfCodePages), U'ѐ');
+}
+
+TEST(Utf8, WellFormedUtf8) {
   struct Case {
     std::string Text;
     bool Utf8;
@@ -66,7 +80,7 @@ TEST(CaseFold, WellFormedUtf8) {
       {"\xED\xA0\x80", false},          // a surrogate
       {"\xF4\x90\x80\x80", false},      // above U+10FFFF
   };
-  for (const auto& c : cases) EXPECT_EQ(files::IsUtf8(c.Text), c.Utf8) << c.Text;
+  for (const auto& c : cases) EXPECT_EQ(text::IsUtf8(c.Text), c.Utf8) << c.Text;
 }
 
 }  // namespace
