@@ -93,6 +93,7 @@ struct OrderedOutput::State {
   std::mutex Lock;
   std::condition_variable Turn;
   std::size_t Head = 0;  // the first unfinished job
+  std::size_t HeldBytes = 0;  // of all jobs' held pieces
   struct Held {
     std::vector<std::pair<int, std::string>> Pieces;
     std::size_t Bytes = 0;
@@ -107,7 +108,11 @@ struct OrderedOutput::State {
       if (it == Waiting.end()) return;
       for (const auto& [stream, text] : it->second.Pieces) Sink(stream, text);
       it->second.Pieces.clear();
-      it->second.Bytes = 0;
+      if (it->second.Bytes != 0) {
+        HeldBytes -= it->second.Bytes;
+        it->second.Bytes = 0;
+        Turn.notify_all();
+      }
       if (!it->second.Finished) return;
       Waiting.erase(it);
       ++Head;
@@ -124,6 +129,8 @@ OrderedOutput::OrderedOutput(Write write, std::size_t holdLimit)
 
 OrderedOutput::~OrderedOutput() = default;
 
+std::size_t OrderedOutput::HoldLimit() const { return state_->HoldLimit; }
+
 void OrderedOutput::Add(std::size_t job, std::string& text, int stream) {
   if (text.empty()) return;
   std::unique_lock<std::mutex> lock(state_->Lock);
@@ -134,6 +141,7 @@ void OrderedOutput::Add(std::size_t job, std::string& text, int stream) {
   }
   State::Held& held = state_->Waiting[job];
   held.Bytes += text.size();
+  state_->HeldBytes += text.size();
   held.Pieces.emplace_back(stream, std::move(text));
   text.clear();
   if (held.Bytes > state_->HoldLimit) {
@@ -148,21 +156,22 @@ void OrderedOutput::Finish(std::size_t job) {
   state_->Advance();
 }
 
-void OrderedOutput::WaitToStart(std::size_t job, std::size_t window) {
+void OrderedOutput::WaitToStart(std::size_t job, std::size_t heldBudget) {
   std::unique_lock<std::mutex> lock(state_->Lock);
-  state_->Turn.wait(lock, [&] { return job < state_->Head + window; });
+  state_->Turn.wait(lock, [&] { return job == state_->Head || state_->HeldBytes < heldBudget; });
 }
 
 void ReadShelf(const std::vector<std::string>& catalogues, unsigned jobs, OrderedOutput& output,
                const CatalogueVisit& visit, const FileFilter& keep) {
   const std::size_t threads = std::max<std::size_t>(1, std::min<std::size_t>(jobs, catalogues.size()));
-  const std::size_t window = 2 * threads;
+  const std::size_t heldBudget =
+      output.HoldLimit() > SIZE_MAX / threads ? SIZE_MAX : output.HoldLimit() * threads;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (;;) {
       const std::size_t index = next.fetch_add(1);
       if (index >= catalogues.size()) return;
-      output.WaitToStart(index, window);
+      output.WaitToStart(index, heldBudget);
       LoadedCatalogue catalogue;
       catalogue.Path = catalogues[index];
       catalogue.Loaded = LoadCatalogue(catalogue.Path, catalogue.Fault, keep);

@@ -58,10 +58,14 @@ class OrderedOutput {
 
   // Job `job` adds text for a stream (and gives it up). Jobs are numbered from 0 without gaps.
   void Add(std::size_t job, std::string& text, int stream = 0);
+  // What one job may hold while others are ahead.
+  std::size_t HoldLimit() const;
   // Job `job` has written everything.
   void Finish(std::size_t job);
-  // Waits until fewer than `window` jobs before `job` are unfinished.
-  void WaitToStart(std::size_t job, std::size_t window);
+  // Waits until `job` is the first unfinished one or the text held for jobs not yet written is
+  // under `heldBudget` bytes: a job that is held up (its thread waiting for a core, say) does
+  // not stop the others while what they gather stays small.
+  void WaitToStart(std::size_t job, std::size_t heldBudget);
 
  private:
   struct State;
@@ -70,9 +74,10 @@ class OrderedOutput {
 
 // Reads the catalogues on `jobs` threads (at most one per catalogue) and calls `visit` for
 // each, on the thread that read it, with its number in the shelf; the visit writes through
-// `output` under that number. A thread reads at most a few catalogues ahead of the first one
-// not yet finished, so memory stays bounded by what the threads hold. `keep` leaves out of
-// each tape the files a search cannot find.
+// `output` under that number. A thread starts a catalogue after the first one not yet
+// finished only while the text held for later is under the hold limit for each thread, so
+// memory stays bounded by what the threads hold. `keep` leaves out of each tape the files a
+// search cannot find.
 using CatalogueVisit = std::function<void(std::size_t index, LoadedCatalogue& catalogue)>;
 void ReadShelf(const std::vector<std::string>& catalogues, unsigned jobs, OrderedOutput& output,
                const CatalogueVisit& visit, const FileFilter& keep = {});

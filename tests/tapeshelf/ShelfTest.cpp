@@ -1,5 +1,5 @@
 // Reading a shelf in parallel: output written in the shelf's order however the threads run,
-// with jobs far ahead of the first waiting their turn.
+// with jobs ahead of the first waiting while the text held for later is large.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,7 +30,7 @@ TEST(OrderedOutput, WritesInJobOrderWhateverTheThreadsDo) {
       threads.emplace_back([&, t] {
         std::mt19937 random{static_cast<unsigned>(t)};
         for (std::size_t job; (job = next++) < kJobs;) {
-          output.WaitToStart(job, 16);
+          output.WaitToStart(job, 16);  // bytes: a few jobs' texts
           for (int piece = 0; piece < 3; ++piece) {
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
             std::string text = std::to_string(job) + "." + std::to_string(piece) + " ";
@@ -48,6 +48,28 @@ TEST(OrderedOutput, WritesInJobOrderWhateverTheThreadsDo) {
     EXPECT_EQ(written, expected) << "hold limit " << holdLimit;
     EXPECT_EQ(pieces, kJobs * 3);
   }
+}
+
+TEST(OrderedOutput, AJobAheadStartsOnceTheHeldTextIsUnderTheBudget) {
+  std::string written;
+  OrderedOutput output([&](int, const std::string& text) { written += text; }, 1000);
+  std::string held(100, 'b');
+  output.Add(1, held);
+  output.Finish(1);
+  output.WaitToStart(0, 50);  // the first job never waits
+  std::atomic<bool> started{false};
+  std::thread ahead([&] {
+    output.WaitToStart(2, 50);
+    started = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(started) << "job 2 started while 100 bytes were held";
+  std::string first = "a";
+  output.Add(0, first);
+  output.Finish(0);
+  ahead.join();
+  EXPECT_TRUE(started);
+  EXPECT_EQ(written, "a" + std::string(100, 'b'));
 }
 
 TEST(OrderedOutput, JobsWithoutTextStillPassTheTurn) {
