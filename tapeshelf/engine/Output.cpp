@@ -265,40 +265,48 @@ std::string TapeWriter::Header() const {
   return out;
 }
 
+namespace {
+
+// A row of the statistics as JSON or CSV: a tape's, or with no tape the total row, whose tape,
+// catalogue and format are null in JSON and empty in CSV.
+void AppendStatsRecord(std::string& out, OutputFormat format, const TapeSummary* tape, const TapeStats& stats,
+                       const std::optional<TdrTapeFigures>& f) {
+  if (format == OutputFormat::Json) {
+    Json j;
+    j["tape"] = tape ? Json(tape->Name) : Json(nullptr);
+    j["catalogue"] = tape ? Json(tape->Catalogue) : Json(nullptr);
+    j["format"] = tape ? Json(FormatName(tape->Format)) : Json(nullptr);
+    j["entries"] = stats.Entries;
+    j["files"] = stats.Files;
+    j["folders"] = stats.Folders;
+    j["bytes"] = stats.Bytes;
+    j["oldest"] = stats.OldestKey ? DateJson(stats.Oldest) : Json(nullptr);
+    j["newest"] = stats.NewestKey ? DateJson(stats.Newest) : Json(nullptr);
+    j["tape_minutes"] = OptionalJson(f, &TdrTapeFigures::TapeMinutes);
+    j["recorded_minutes"] = OptionalJson(f, &TdrTapeFigures::RecordedMinutes);
+    j["used_mb"] = OptionalJson(f, &TdrTapeFigures::UsedMB);
+    j["free_mb"] = OptionalJson(f, &TdrTapeFigures::FreeMB);
+    j["total_mb"] = OptionalJson(f, &TdrTapeFigures::TotalMB);
+    out += Dump(j);
+    out += '\n';
+    return;
+  }
+  AppendCsvLine(out, {tape ? tape->Name : "", tape ? tape->Catalogue : "", tape ? FormatName(tape->Format) : "",
+                      std::to_string(stats.Entries), std::to_string(stats.Files), std::to_string(stats.Folders),
+                      std::to_string(stats.Bytes), stats.OldestKey ? DateOrEmpty(stats.Oldest) : "",
+                      stats.NewestKey ? DateOrEmpty(stats.Newest) : "", OptionalNumber(f, &TdrTapeFigures::TapeMinutes),
+                      OptionalNumber(f, &TdrTapeFigures::RecordedMinutes), OptionalNumber(f, &TdrTapeFigures::UsedMB),
+                      OptionalNumber(f, &TdrTapeFigures::FreeMB), OptionalNumber(f, &TdrTapeFigures::TotalMB)});
+}
+
+}  // namespace
+
 void TapeWriter::Append(std::string& out, const TapeSummary& tape) {
   const std::optional<TdrTapeFigures>& f = tape.Figures;
   const TapeStats& stats = tape.Stats;
-  switch (format_) {
-    case OutputFormat::Json: {
-      Json j;
-      j["tape"] = tape.Name;
-      j["catalogue"] = tape.Catalogue;
-      j["format"] = FormatName(tape.Format);
-      j["entries"] = stats.Entries;
-      j["files"] = stats.Files;
-      j["folders"] = stats.Folders;
-      j["bytes"] = stats.Bytes;
-      j["oldest"] = stats.OldestKey ? DateJson(stats.Oldest) : Json(nullptr);
-      j["newest"] = stats.NewestKey ? DateJson(stats.Newest) : Json(nullptr);
-      j["tape_minutes"] = OptionalJson(f, &TdrTapeFigures::TapeMinutes);
-      j["recorded_minutes"] = OptionalJson(f, &TdrTapeFigures::RecordedMinutes);
-      j["used_mb"] = OptionalJson(f, &TdrTapeFigures::UsedMB);
-      j["free_mb"] = OptionalJson(f, &TdrTapeFigures::FreeMB);
-      j["total_mb"] = OptionalJson(f, &TdrTapeFigures::TotalMB);
-      out += Dump(j);
-      out += '\n';
-      return;
-    }
-    case OutputFormat::Csv:
-      AppendCsvLine(out, {tape.Name, tape.Catalogue, FormatName(tape.Format), std::to_string(stats.Entries),
-                          std::to_string(stats.Files), std::to_string(stats.Folders), std::to_string(stats.Bytes),
-                          stats.OldestKey ? DateOrEmpty(stats.Oldest) : "", stats.NewestKey ? DateOrEmpty(stats.Newest) : "",
-                          OptionalNumber(f, &TdrTapeFigures::TapeMinutes),
-                          OptionalNumber(f, &TdrTapeFigures::RecordedMinutes), OptionalNumber(f, &TdrTapeFigures::UsedMB),
-                          OptionalNumber(f, &TdrTapeFigures::FreeMB), OptionalNumber(f, &TdrTapeFigures::TotalMB)});
-      return;
-    case OutputFormat::Text:
-      break;
+  if (format_ != OutputFormat::Text) {
+    AppendStatsRecord(out, format_, &tape, stats, f);
+    return;
   }
   auto day = [](bool has, std::uint32_t dos) { return has ? DateOrEmpty(dos).substr(0, 10) : std::string("-"); };
   auto figure = [&](std::int64_t TdrTapeFigures::*field) {
@@ -313,37 +321,9 @@ void TapeWriter::Append(std::string& out, const TapeSummary& tape) {
 }
 
 void TapeWriter::AppendTotal(std::string& out, const TapeStats& total, const std::optional<TdrTapeFigures>& f) {
-  switch (format_) {
-    case OutputFormat::Json: {
-      Json j;
-      j["tape"] = nullptr;
-      j["catalogue"] = nullptr;
-      j["format"] = nullptr;
-      j["entries"] = total.Entries;
-      j["files"] = total.Files;
-      j["folders"] = total.Folders;
-      j["bytes"] = total.Bytes;
-      j["oldest"] = total.OldestKey ? DateJson(total.Oldest) : Json(nullptr);
-      j["newest"] = total.NewestKey ? DateJson(total.Newest) : Json(nullptr);
-      j["tape_minutes"] = OptionalJson(f, &TdrTapeFigures::TapeMinutes);
-      j["recorded_minutes"] = OptionalJson(f, &TdrTapeFigures::RecordedMinutes);
-      j["used_mb"] = OptionalJson(f, &TdrTapeFigures::UsedMB);
-      j["free_mb"] = OptionalJson(f, &TdrTapeFigures::FreeMB);
-      j["total_mb"] = OptionalJson(f, &TdrTapeFigures::TotalMB);
-      out += Dump(j);
-      out += '\n';
-      return;
-    }
-    case OutputFormat::Csv:
-      AppendCsvLine(out, {"", "", "", std::to_string(total.Entries), std::to_string(total.Files),
-                          std::to_string(total.Folders), std::to_string(total.Bytes),
-                          total.OldestKey ? DateOrEmpty(total.Oldest) : "", total.NewestKey ? DateOrEmpty(total.Newest) : "",
-                          OptionalNumber(f, &TdrTapeFigures::TapeMinutes),
-                          OptionalNumber(f, &TdrTapeFigures::RecordedMinutes), OptionalNumber(f, &TdrTapeFigures::UsedMB),
-                          OptionalNumber(f, &TdrTapeFigures::FreeMB), OptionalNumber(f, &TdrTapeFigures::TotalMB)});
-      return;
-    case OutputFormat::Text:
-      break;
+  if (format_ != OutputFormat::Text) {
+    AppendStatsRecord(out, format_, nullptr, total, f);
+    return;
   }
   Append(out, TapeSummary{"total", "", CatalogueFormat::Avt, f, total});
   rows_.back()[1] = "";
