@@ -44,4 +44,16 @@ void RunProgram(int argc, char** argv, const Program& program) {
   ExitProgram(0);
 }
 
+void WriteCommonOptionsHelp() {
+  for (const char* line : {
+           "  --utf8     console output in UTF-8, lines ending with LF",
+           "  --cp866    console output in code page 866, lines ending with CR LF",
+           "  -h, --help, /?  this help",
+           "  --version  the version",
+           "Without --utf8 or --cp866 the output is UTF-8 when it goes to a terminal and the",
+           "locale's character set is UTF-8, code page 866 otherwise (on Windows always 866).",
+       })
+    WriteLine(line);
+}
+
 }  // namespace console

@@ -31,6 +31,9 @@ void StartOutput(const Options& options);
 // release 1.2".
 std::string VersionLine(std::string_view program, std::string_view formatRelease);
 
+// The lines of a program's --help on the options above and the automatic choice of encoding.
+void WriteCommonOptionsHelp();
+
 // A console program as its main runs it.
 struct Program {
   std::string_view Name;           // on standard error and in the --version line

@@ -122,12 +122,10 @@ void WriteHelp() {
            "  /D         only the folder headings (implies /R)",
            "  /T         accepted, changes nothing",
            "  /I         the header information instead of a listing",
-           "  --utf8     console output in UTF-8, lines ending with LF",
-           "  --cp866    console output in code page 866, lines ending with CR LF",
-           "  -h, --help, /?  this help",
-           "  --version  the version",
-           "Without --utf8 or --cp866 the output is UTF-8 when it goes to a terminal and the",
-           "locale's character set is UTF-8, code page 866 otherwise (on Windows always 866).",
+       })
+    console::WriteLine(line);
+  console::WriteCommonOptionsHelp();
+  for (const char* line : {
            "",
            "Exit codes: 0 done, 1 no argument (usage shown), 2 file not found, 3 file cannot",
            "be opened, 4 no memory for the catalogue, 5 not an AVT file, 8 standard output",

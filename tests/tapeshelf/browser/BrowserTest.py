@@ -66,7 +66,7 @@ class Server:
 
 
 class Walk:
-    """One browser session; every step leaves a numbered screenshot."""
+    """The walk through the pages in one browser; each page shown is kept as a numbered screenshot."""
 
     def __init__(self, driver, address, artefacts):
         self.driver = driver
