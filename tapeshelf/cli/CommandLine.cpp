@@ -17,6 +17,9 @@ const char* const kHelp =
     "  export PATH...         every entry of every tape\n"
     "  stats PATH...          one row per tape and a total row\n"
     "  serve PATH...          the shelf as web pages (see tapeshelf serve --help)\n"
+    "  mount PATH... MOUNTPOINT\n"
+    "                         the shelf as a read-only file system (see\n"
+    "                         tapeshelf-mount(1))\n"
     "\n"
     "A PATH is a catalogue file, or a folder searched for *.AVT and *.TDR files\n"
     "in any case; each file is taken by its content.\n"
@@ -34,6 +37,8 @@ const char* const kHelp =
     "      --older DATE       dated strictly before DATE\n"
     "Options of ls:\n"
     "  -R, --recursive        everything below the folder\n"
+    "Options of mount:\n"
+    "      --daemon           detach once mounted (unmount: fusermount3 -u)\n"
     "Options of every command:\n"
     "      --json             JSON Lines: one object per entry or tape\n"
     "      --csv              CSV (RFC 4180) with a header line\n"
@@ -65,6 +70,7 @@ Command ParseCommand(const std::string& word) {
   if (word == "ls") return Command::Ls;
   if (word == "export") return Command::Export;
   if (word == "stats") return Command::Stats;
+  if (word == "mount") return Command::Mount;
   throw UsageError("unknown command '" + word + "'");
 }
 
@@ -142,6 +148,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (name == "-R" || name == "--recursive") {
       flag(isLs);
       r.Recursive = true;
+    } else if (name == "--daemon") {
+      flag(r.What == Command::Mount);
+      r.Daemon = true;
     } else if (name == "--path") {
       flag(isFind);
       r.Query.WholePath = true;
@@ -192,6 +201,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     case Command::Export:
     case Command::Stats:
       if (operands.empty()) throw UsageError("this command needs at least one catalogue or folder");
+      r.Paths = operands;
+      break;
+    case Command::Mount:
+      if (operands.size() < 2) throw UsageError("mount needs at least one catalogue or folder and a mount point");
+      r.MountPoint = operands.back();
+      operands.pop_back();
       r.Paths = operands;
       break;
     case Command::Help:

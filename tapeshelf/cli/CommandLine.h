@@ -11,7 +11,7 @@
 
 namespace tapeshelf::cli {
 
-enum class Command { Find, Ls, Export, Stats, Help, Version };
+enum class Command { Find, Ls, Export, Stats, Mount, Help, Version };
 
 struct CommandLine {
   Command What = Command::Help;
@@ -22,6 +22,8 @@ struct CommandLine {
   std::string Catalogue;             // ls
   std::optional<std::string> Folder; // ls: the folder inside the tape
   bool Recursive = false;            // ls -R
+  std::string MountPoint;            // mount: after the catalogues and folders
+  bool Daemon = false;               // mount --daemon
 };
 
 // A command line that cannot be carried out; the message says why.

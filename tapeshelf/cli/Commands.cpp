@@ -6,6 +6,7 @@
 #include "tapeshelf/engine/Catalogue.h"
 #include "tapeshelf/engine/Shelf.h"
 #include "tapeshelf/engine/Unicode.h"
+#include "tapeshelf/mount/Mount.h"
 
 namespace tapeshelf::cli {
 
@@ -194,6 +195,8 @@ int RunCommand(const CommandLine& line, Console& console) {
       return RunLs(line, console);
     case Command::Stats:
       return RunStats(line, console);
+    case Command::Mount:
+      return mount::RunMount({line.Paths, line.MountPoint, line.Jobs, line.Daemon});
   }
   return kExitTrouble;
 }

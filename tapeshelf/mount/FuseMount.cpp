@@ -1,0 +1,282 @@
+// RunMount on libfuse3's low-level interface: every answer comes from the shelf in memory,
+// entries and attributes travel with the folder listings (readdirplus) and the kernel keeps
+// them for a second, so that walking a million entries costs a round trip per listing
+// buffer instead of one per entry.
+#define FUSE_USE_VERSION 34
+#include <fuse_lowlevel.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "tapeshelf/mount/Mount.h"
+#include "tapeshelf/mount/MountPoint.h"
+#include "tapeshelf/mount/ShelfTree.h"
+#include "tapeshelf/serve/ShelfKeeper.h"
+
+namespace tapeshelf::mount {
+
+namespace {
+
+// How often the catalogues are looked at for changes, and how long the kernel may keep what
+// it was told: a changed catalogue shows within about a second.
+constexpr std::chrono::milliseconds kWatchInterval{500};
+constexpr double kCacheSeconds = 1.0;
+// What reading a file's content gives: the content is on a tape, not in any drive.
+constexpr int kContentOnTape = ENOMEDIUM;
+
+struct Mounted {
+  serve::ShelfKeeper& Keeper;
+  Owner Who;
+  std::shared_ptr<ShelfTree> Tree;
+  std::set<std::string> Reported;  // the damaged catalogues already reported
+
+  // The tree of the shelf in service, made anew when the shelf changed. The session runs on
+  // one thread, so the tree is only ever touched here.
+  ShelfTree& Current() {
+    std::shared_ptr<const serve::Shelf> shelf = Keeper.Current();
+    if (!Tree || Tree->Generation() != shelf->Generation) {
+      std::set<std::string> damaged;
+      for (const serve::DamagedCatalogue& d : shelf->Damaged) {
+        std::string line = "tapeshelf: " + d.Catalogue + ": " + d.Fault + "\n";
+        if (Reported.count(line) == 0) std::fputs(line.c_str(), stderr);
+        damaged.insert(std::move(line));
+      }
+      Reported = std::move(damaged);
+      Tree = std::make_shared<ShelfTree>(std::move(shelf), Tree.get(), Who);
+    }
+    return *Tree;
+  }
+};
+
+Mounted& StateOf(fuse_req_t request) { return *static_cast<Mounted*>(fuse_req_userdata(request)); }
+
+fuse_entry_param EntryOf(Inode node, const struct stat& attributes) {
+  fuse_entry_param e{};
+  e.ino = node;
+  e.attr = attributes;
+  e.attr_timeout = kCacheSeconds;
+  e.entry_timeout = kCacheSeconds;
+  return e;
+}
+
+void Init(void*, fuse_conn_info* connection) {
+  // Listings always carry the attributes: a walk never asks entry by entry.
+  if (connection->capable & FUSE_CAP_READDIRPLUS) connection->want |= FUSE_CAP_READDIRPLUS;
+  connection->want &= ~unsigned(FUSE_CAP_READDIRPLUS_AUTO);
+}
+
+void Lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
+  ShelfTree& tree = StateOf(request).Current();
+  struct stat a {};
+  const std::optional<Inode> node = tree.Lookup(parent, name);
+  if (!node || !tree.Attributes(*node, a)) {
+    // A negative answer is kept as long as a positive one.
+    fuse_entry_param none{};
+    none.entry_timeout = kCacheSeconds;
+    fuse_reply_entry(request, &none);
+    return;
+  }
+  const fuse_entry_param e = EntryOf(*node, a);
+  fuse_reply_entry(request, &e);
+}
+
+void GetAttributes(fuse_req_t request, fuse_ino_t node, fuse_file_info*) {
+  struct stat a {};
+  if (!StateOf(request).Current().Attributes(node, a)) {
+    fuse_reply_err(request, ESTALE);
+    return;
+  }
+  fuse_reply_attr(request, &a, kCacheSeconds);
+}
+
+void Forget(fuse_req_t request, fuse_ino_t, uint64_t) { fuse_reply_none(request); }
+void ForgetMany(fuse_req_t request, size_t, fuse_forget_data*) { fuse_reply_none(request); }
+
+void Open(fuse_req_t request, fuse_ino_t, fuse_file_info* info) {
+  // Writes are refused by the read-only mount already; a read would need the tape.
+  (void)info;
+  fuse_reply_err(request, kContentOnTape);
+}
+
+void OpenFolder(fuse_req_t request, fuse_ino_t node, fuse_file_info* info) {
+  ShelfTree& tree = StateOf(request).Current();
+  struct stat a {};
+  if (!tree.Attributes(node, a)) {
+    fuse_reply_err(request, ESTALE);
+    return;
+  }
+  if (!tree.IsFolder(node)) {
+    fuse_reply_err(request, ENOTDIR);
+    return;
+  }
+  fuse_reply_open(request, info);
+}
+
+void List(fuse_req_t request, fuse_ino_t folder, size_t size, off_t from, bool plus) {
+  ShelfTree& tree = StateOf(request).Current();
+  std::unique_ptr<char[]> buffer(new char[size]);
+  std::size_t used = 0;
+  const bool fresh = tree.List(folder, std::size_t(from), [&](const std::string& name, Inode node,
+                                                               const struct stat& a, std::size_t next) {
+    char* at = buffer.get() + used;
+    const std::size_t left = size - used;
+    std::size_t needed;
+    if (plus) {
+      fuse_entry_param e = EntryOf(node, a);
+      // "." and ".." name folders the kernel knows already; only real entries are counted.
+      if (name == "." || name == "..") e.ino = 0;
+      needed = fuse_add_direntry_plus(request, at, left, name.c_str(), &e, off_t(next));
+    } else {
+      needed = fuse_add_direntry(request, at, left, name.c_str(), &a, off_t(next));
+    }
+    if (needed > left) return false;
+    used += needed;
+    return true;
+  });
+  if (!fresh) {
+    fuse_reply_err(request, ESTALE);
+    return;
+  }
+  fuse_reply_buf(request, buffer.get(), used);
+}
+
+void ReadFolder(fuse_req_t request, fuse_ino_t folder, size_t size, off_t from, fuse_file_info*) {
+  List(request, folder, size, from, false);
+}
+void ReadFolderPlus(fuse_req_t request, fuse_ino_t folder, size_t size, off_t from, fuse_file_info*) {
+  List(request, folder, size, from, true);
+}
+
+void GetAttribute(fuse_req_t request, fuse_ino_t node, const char* name, size_t size) {
+  const std::optional<std::string> value = StateOf(request).Current().Attribute(node, name);
+  if (!value) fuse_reply_err(request, ENODATA);
+  else if (size == 0) fuse_reply_xattr(request, value->size());
+  else if (size < value->size()) fuse_reply_err(request, ERANGE);
+  else fuse_reply_buf(request, value->data(), value->size());
+}
+
+void ListAttributes(fuse_req_t request, fuse_ino_t node, size_t size) {
+  std::string names;
+  for (const std::string& name : StateOf(request).Current().AttributeNames(node)) names.append(name).push_back('\0');
+  if (size == 0) fuse_reply_xattr(request, names.size());
+  else if (size < names.size()) fuse_reply_err(request, ERANGE);
+  else fuse_reply_buf(request, names.data(), names.size());
+}
+
+void FileSystemFigures(fuse_req_t request, fuse_ino_t) {
+  const serve::Shelf& shelf = StateOf(request).Current().Shelf();
+  struct statvfs figures {};
+  figures.f_bsize = figures.f_frsize = 512;
+  figures.f_blocks = (shelf.Total.Bytes + 511) / 512;
+  figures.f_files = shelf.Total.Entries + shelf.Tapes.size() + 1;
+  figures.f_namemax = 255;
+  fuse_reply_statfs(request, &figures);
+}
+
+const fuse_lowlevel_ops kOperations = [] {
+  fuse_lowlevel_ops ops{};
+  ops.init = Init;
+  ops.lookup = Lookup;
+  ops.forget = Forget;
+  ops.forget_multi = ForgetMany;
+  ops.getattr = GetAttributes;
+  ops.open = Open;
+  ops.opendir = OpenFolder;
+  ops.readdir = ReadFolder;
+  ops.readdirplus = ReadFolderPlus;
+  ops.getxattr = GetAttribute;
+  ops.listxattr = ListAttributes;
+  ops.statfs = FileSystemFigures;
+  return ops;
+}();
+
+// Owns the session and undoes each step of mounting in reverse.
+struct Session {
+  fuse_session* Handle = nullptr;
+  bool Mounted = false, Signals = false;
+  ~Session() {
+    if (Signals) fuse_remove_signal_handlers(Handle);
+    if (Mounted) fuse_session_unmount(Handle);
+    if (Handle) fuse_session_destroy(Handle);
+  }
+};
+
+}  // namespace
+
+int RunMount(const MountRequest& request) {
+  if (const auto fault = MountPointFault(request.MountPoint)) {
+    std::fprintf(stderr, "tapeshelf: %s: %s\n", request.MountPoint.c_str(), fault->c_str());
+    return 2;
+  }
+  if (const auto fault = FuseDeviceFault()) {
+    std::fprintf(stderr, "tapeshelf: %s\n", fault->c_str());
+    return 2;
+  }
+
+  // The shelf is looked at again from a detached process too, which runs in "/": its paths
+  // are taken whole (and so its catalogues' attributes name them wherever they are read).
+  std::vector<std::string> paths;
+  for (const std::string& path : request.Paths) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    paths.push_back(error ? path : absolute.lexically_normal().string());
+  }
+  serve::ShelfKeeper keeper(paths, request.Jobs);
+  Mounted state{keeper, {::getuid(), ::getgid(), std::time(nullptr)}, nullptr, {}};
+  const serve::Shelf& first = state.Current().Shelf();
+
+  // Mount options: read-only, the modes checked by the kernel, and names for the mount table.
+  const char* options[] = {"tapeshelf", "-o", "ro,default_permissions,fsname=tapeshelf,subtype=tapeshelf"};
+  fuse_args arguments = FUSE_ARGS_INIT(3, const_cast<char**>(options));
+  Session session;
+  session.Handle = fuse_session_new(&arguments, &kOperations, sizeof kOperations, &state);
+  fuse_opt_free_args(&arguments);
+  if (!session.Handle) {
+    std::fputs("tapeshelf: cannot start the FUSE session\n", stderr);
+    return 2;
+  }
+  if (fuse_set_signal_handlers(session.Handle) != 0) {
+    std::fputs("tapeshelf: cannot take the stop signals\n", stderr);
+    return 2;
+  }
+  session.Signals = true;
+  // SIGINT and SIGTERM end the session; the terminal's hang-up does not end a detached mount.
+  if (request.Daemon) signal(SIGHUP, SIG_IGN);
+  if (fuse_session_mount(session.Handle, request.MountPoint.c_str()) != 0) {
+    std::fprintf(stderr, "tapeshelf: %s: cannot mount\n", request.MountPoint.c_str());
+    return 2;
+  }
+  session.Mounted = true;
+  std::printf("tapeshelf: %zu %s, %llu entries mounted on %s", first.Tapes.size(),
+              first.Tapes.size() == 1 ? "tape" : "tapes", static_cast<unsigned long long>(first.Total.Entries),
+              request.MountPoint.c_str());
+  if (!first.Damaged.empty()) std::printf(", %zu damaged", first.Damaged.size());
+  std::printf("\n%s\n", request.Daemon ? "Unmount with fusermount3 -u." : "Unmount with Ctrl+C or fusermount3 -u.");
+  std::fflush(stdout);
+  // Detach before any thread starts: only the calling thread lives on in the child.
+  if (request.Daemon && fuse_daemonize(0) != 0) return 2;
+
+  // The watcher (and the readers it starts) leave the stop signals to the session's thread.
+  sigset_t stopSignals, previous;
+  sigemptyset(&stopSignals);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, s);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+  std::thread watcher([&keeper] { keeper.Watch(kWatchInterval); });
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+
+  const int served = fuse_session_loop(session.Handle);
+  keeper.Stop();
+  watcher.join();
+  return served == 0 ? 0 : 2;
+}
+
+}  // namespace tapeshelf::mount
