@@ -25,6 +25,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # man reells needs a manual page reader; a minimal system may have none.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS man-db)
+# tapeshelf mount needs fusermount3 (fuse3) to mount as a user other than root.
+if(TAPE_HAVE_FUSE)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "man-db, fuse3")
+endif()
 # Manual pages go into a Debian package compressed, as man finds them there.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CompressManPages.cmake)
 

@@ -13,6 +13,9 @@ TAPE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # dependencies (dpkg-shlibdeps), groff-base checks the manual pages, nlohmann-json3-dev and
 # libcpp-httplib-dev (found through pkg-config) serve tapeshelf's JSON and web server.
 TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev dpkg-dev groff-base nlohmann-json3-dev pkg-config libcpp-httplib-dev)
+# tapeshelf mount builds on libfuse3-dev when it is there; its tests mount with fuse3 and read
+# the extended attributes with getfattr (attr).
+TAPE_NATIVE_PACKAGES+=(libfuse3-dev fuse3 attr)
 
 # Prints the packages of the list that are not installed.
 tape_missing_packages() {

@@ -32,6 +32,8 @@ tape_build_and_test() {
 # ---- stage: plain Release build ----------------------------------------------------------
 stage_release() {
   setup_native || return 1
+  # A machine with /dev/fuse runs the mount tests instead of skipping them.
+  if [ -e /dev/fuse ]; then export TAPE_REQUIRE_FUSE=1; fi
   tape_build_and_test release -DCMAKE_BUILD_TYPE=Release
 }
 

@@ -46,7 +46,13 @@ field(Section "^utils\n$")
 # The programs link the C and C++ libraries; the tools need nothing else at run time.
 field(Depends "(^|, )libc6 \\(>= [0-9.]+\\)")
 field(Depends "(^|, )libstdc\\+\\+6 \\(>= [0-9.]+\\)")
-field(Recommends "^man-db\n$")
+if(HAVE_FUSE)
+  # tapeshelf mount links libfuse3 and mounts as a user through fusermount3.
+  field(Depends "(^|, )libfuse3-3 \\(>= [0-9.]+\\)")
+  field(Recommends "^man-db, fuse3\n$")
+else()
+  field(Recommends "^man-db\n$")
+endif()
 field(Description "^console tools for the catalogues of Arvid tapes\n .*reells.*tapcat")
 field(Maintainer "^[^<]+ <[^>@]+@[^>]+>\n$")
 
