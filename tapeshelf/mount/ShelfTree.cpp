@@ -43,6 +43,27 @@ std::int64_t DaysFromCivil(int y, int m, int d) {
   return std::int64_t(era) * 146097 + doe - 719468;
 }
 
+// Numbers the folders of one name in one folder: the first in table order keeps its name,
+// the next are 2, 3 and so on.
+std::unordered_map<std::uint32_t, std::uint32_t> NumberTwins(const Tape& tape) {
+  std::unordered_map<std::uint32_t, std::uint32_t> twins;
+  std::unordered_map<std::string_view, std::uint32_t> seen;
+  const auto number = [&](std::uint32_t folder) {
+    const auto [begin, end] = tape.Children(folder);
+    std::uint32_t folders = 0;
+    for (std::uint32_t i = begin; i < end && folders < 2; ++i) folders += tape.Entries[i].Kind == EntryKind::Folder;
+    if (folders < 2) return;
+    seen.clear();
+    for (std::uint32_t i = begin; i < end; ++i)
+      if (tape.Entries[i].Kind == EntryKind::Folder)
+        if (const std::uint32_t n = ++seen[tape.EntryName(tape.Entries[i])]; n > 1) twins[i] = n;
+  };
+  number(kTapeRoot);
+  for (std::uint32_t e = 0; e < tape.Entries.size(); ++e)
+    if (tape.Entries[e].Kind == EntryKind::Folder) number(e);
+  return twins;
+}
+
 }  // namespace
 
 std::time_t LocalTime(std::uint32_t dosTime) {
@@ -83,15 +104,18 @@ ShelfTree::ShelfTree(std::shared_ptr<const serve::Shelf> shelf, const ShelfTree*
       tape = std::make_shared<MountedTape>();
       tape->Served = t.Served;
       tape->Slot = nextSlot_++;
+      tape->Twins = NumberTwins(t.Tape());
     }
     bySlot_.emplace(tape->Slot, tapes_.size());
     tapes_.push_back(std::move(tape));
   }
 }
 
-std::string ShelfTree::EntryName(const serve::ServedTape& tape, std::uint32_t entry) {
-  std::string name = tape.Tape.Utf8(tape.Tape.EntryName(tape.Tape.Entries[entry]));
-  if (const auto n = tape.Folders.Repeat(entry)) name += " (" + std::to_string(*n) + ")";
+std::string ShelfTree::EntryName(const MountedTape& tape, std::uint32_t entry) {
+  const Tape& t = tape.Served->Tape;
+  std::string name = t.Utf8(t.EntryName(t.Entries[entry]));
+  if (!tape.Twins.empty())
+    if (const auto it = tape.Twins.find(entry); it != tape.Twins.end()) name += " (" + std::to_string(it->second) + ")";
   return name;
 }
 
@@ -171,7 +195,7 @@ std::optional<std::uint32_t> ShelfTree::FindInFolder(MountedTape& mounted, std::
   const auto [begin, end] = tape.Children(folder);
   if (end - begin <= kLinearSearch) {
     for (std::uint32_t i = begin; i < end; ++i)
-      if (EntryName(served, i) == name) return i;
+      if (EntryName(mounted, i) == name) return i;
     return std::nullopt;
   }
   if (mounted.ByName.empty()) {
@@ -183,16 +207,16 @@ std::optional<std::uint32_t> ShelfTree::FindInFolder(MountedTape& mounted, std::
   if (!mounted.Sorted[flag]) {
     std::vector<std::pair<std::string, std::uint32_t>> names;
     names.reserve(end - begin);
-    for (std::uint32_t i = begin; i < end; ++i) names.emplace_back(EntryName(served, i), i);
+    for (std::uint32_t i = begin; i < end; ++i) names.emplace_back(EntryName(mounted, i), i);
     // Equal names in table order: the first is the one found, as in a small folder.
     std::stable_sort(names.begin(), names.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (std::size_t k = 0; k < names.size(); ++k) first[k] = names[k].second;
     mounted.Sorted[flag] = true;
   }
   const auto it = std::lower_bound(first, last, name, [&](std::uint32_t e, std::string_view n) {
-    return EntryName(served, e) < n;
+    return EntryName(mounted, e) < n;
   });
-  if (it != last && EntryName(served, *it) == name) return *it;
+  if (it != last && EntryName(mounted, *it) == name) return *it;
   return std::nullopt;
 }
 
@@ -236,7 +260,7 @@ bool ShelfTree::List(Inode folder, std::size_t from, const Take& take) const {
   const auto [begin, end] = served.Tape.Children(place->Entry);
   for (std::size_t i = begin + skip; i < end; ++i) {
     const std::uint32_t entry = std::uint32_t(i);
-    const std::string name = EntryName(served, entry);
+    const std::string name = EntryName(*place->Tape, entry);
     if (!Usable(name)) continue;
     const Inode node = NodeOf(*place->Tape, entry);
     FillAttributes({place->Tape, entry}, node, a);

@@ -43,6 +43,8 @@ struct Owner {
 struct MountedTape {
   std::shared_ptr<const serve::ServedTape> Served;
   std::uint32_t Slot = 0;
+  // Folders that share their name with folders before them in table order: entry -> 2, 3...
+  std::unordered_map<std::uint32_t, std::uint32_t> Twins;
   // For the folders whose entries were looked up by name: the entries sorted by name, in the
   // folder's own range of places. Made on the first lookup into a large folder.
   std::vector<std::uint32_t> ByName;
@@ -75,7 +77,7 @@ class ShelfTree {
   std::vector<std::string> AttributeNames(Inode node) const;
 
   // The name an entry has in its folder: as stored in UTF-8, a twin folder numbered " (2)".
-  static std::string EntryName(const serve::ServedTape& tape, std::uint32_t entry);
+  static std::string EntryName(const MountedTape& tape, std::uint32_t entry);
 
  private:
   struct Place {
