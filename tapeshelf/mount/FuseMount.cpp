@@ -273,10 +273,16 @@ int RunMount(const MountRequest& request) {
   std::thread watcher([&keeper] { keeper.Watch(kWatchInterval); });
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 
+  // The loop ends with 0 when unmounted from outside, with the signal's number when stopped
+  // by one, and with an error's negative number when serving failed.
   const int served = fuse_session_loop(session.Handle);
   keeper.Stop();
   watcher.join();
-  return served == 0 ? 0 : 2;
+  if (served < 0) {
+    std::fprintf(stderr, "tapeshelf: serving the mount failed: %s\n", std::strerror(-served));
+    return 2;
+  }
+  return 0;
 }
 
 }  // namespace tapeshelf::mount
