@@ -4,6 +4,7 @@
 // buffer instead of one per entry.
 #define FUSE_USE_VERSION 34
 #include <fuse_lowlevel.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/statvfs.h>
@@ -11,9 +12,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -26,35 +29,104 @@ namespace tapeshelf::mount {
 
 namespace {
 
-// How often the catalogues are looked at for changes, and how long the kernel may keep what
-// it was told: a changed catalogue shows within about a second.
+// How often the catalogues are looked at for changes. The kernel keeps names, attributes and
+// folder listings for a minute and is told at once when a catalogue read again changes them,
+// so that a walk repeated soon after costs no round trip at all.
 constexpr std::chrono::milliseconds kWatchInterval{500};
-constexpr double kCacheSeconds = 1.0;
+constexpr double kCacheSeconds = 60.0;
 // What reading a file's content gives: the content is on a tape, not in any drive.
 constexpr int kContentOnTape = ENOMEDIUM;
 
-struct Mounted {
-  serve::ShelfKeeper& Keeper;
-  Owner Who;
-  std::shared_ptr<ShelfTree> Tree;
-  std::set<std::string> Reported;  // the damaged catalogues already reported
+class Mounted {
+ public:
+  Mounted(serve::ShelfKeeper& keeper, Owner who) : keeper_(keeper), who_(who) { Renew(); }
 
-  // The tree of the shelf in service, made anew when the shelf changed. The session runs on
-  // one thread, so the tree is only ever touched here.
-  ShelfTree& Current() {
-    std::shared_ptr<const serve::Shelf> shelf = Keeper.Current();
-    if (!Tree || Tree->Generation() != shelf->Generation) {
-      std::set<std::string> damaged;
-      for (const serve::DamagedCatalogue& d : shelf->Damaged) {
-        std::string line = "tapeshelf: " + d.Catalogue + ": " + d.Fault + "\n";
-        if (Reported.count(line) == 0) std::fputs(line.c_str(), stderr);
-        damaged.insert(std::move(line));
-      }
-      Reported = std::move(damaged);
-      Tree = std::make_shared<ShelfTree>(std::move(shelf), Tree.get(), Who);
-    }
-    return *Tree;
+  // The tree in service; requests hold it for as long as they answer.
+  std::shared_ptr<const ShelfTree> Current() const {
+    std::lock_guard lock(lock_);
+    return tree_;
   }
+  // The lookups' caches live in the tree, and only the session's thread (one) uses them.
+  std::shared_ptr<ShelfTree> CurrentForLookup() const {
+    std::lock_guard lock(lock_);
+    return tree_;
+  }
+
+  void Serve(fuse_session* session) { session_ = session; }
+
+  // Looks at the catalogues every interval until Stop, and puts a changed shelf in service.
+  void Watch() {
+    std::unique_lock lock(stopLock_);
+    while (!stopSignal_.wait_for(lock, kWatchInterval, [&] { return stopping_; })) {
+      lock.unlock();
+      // A look that fails (no memory to read a catalogue grown huge) keeps the shelf in service.
+      try {
+        if (keeper_.Refresh()) {
+          const std::shared_ptr<const ShelfTree> before = Renew();
+          Invalidate(*before, *Current());
+        }
+      } catch (const std::exception&) {
+      }
+      lock.lock();
+    }
+  }
+  void Stop() {
+    std::lock_guard lock(stopLock_);
+    stopping_ = true;
+    stopSignal_.notify_all();
+  }
+
+ private:
+  // Makes the tree of the keeper's shelf, names the catalogues newly found damaged, and gives
+  // the tree it replaced.
+  std::shared_ptr<const ShelfTree> Renew() {
+    std::shared_ptr<const serve::Shelf> shelf = keeper_.Current();
+    std::set<std::string> damaged;
+    for (const serve::DamagedCatalogue& d : shelf->Damaged) {
+      std::string line = "tapeshelf: " + d.Catalogue + ": " + d.Fault + "\n";
+      if (reported_.count(line) == 0) std::fputs(line.c_str(), stderr);
+      damaged.insert(std::move(line));
+    }
+    reported_ = std::move(damaged);
+    auto next = std::make_shared<ShelfTree>(std::move(shelf), Current().get(), who_);
+    {
+      std::lock_guard lock(lock_);
+      tree_.swap(next);
+    }
+#ifdef __GLIBC__
+    // The readers' threads leave the buffers of whole catalogue files free in their heaps; a
+    // mount lives long, so the pages go back to the system.
+    malloc_trim(0);
+#endif
+    return next;
+  }
+
+  // Tells the kernel what it keeps that `after` changed: the top folder's listing, the names of
+  // tapes that went, came or were read again, and the folders of the tapes that went (a
+  // program holding one open is told it is stale). Sent from this thread, never from within
+  // a request: the kernel may hold the folder a request is about.
+  void Invalidate(const ShelfTree& before, const ShelfTree& after) {
+    if (!session_) return;
+    fuse_lowlevel_notify_inval_inode(session_, kTopInode, 0, 0);
+    const auto was = before.TapeFolders(), is = after.TapeFolders();
+    const std::set<std::pair<std::string, Inode>> kept(is.begin(), is.end()), had(was.begin(), was.end());
+    for (const auto& named : was)
+      if (kept.count(named) == 0) fuse_lowlevel_notify_inval_entry(session_, kTopInode, named.first.c_str(), named.first.size());
+    for (const auto& named : is)
+      if (had.count(named) == 0) fuse_lowlevel_notify_inval_entry(session_, kTopInode, named.first.c_str(), named.first.size());
+    for (const Inode folder : before.FoldersLeftOutOf(after)) fuse_lowlevel_notify_inval_inode(session_, folder, 0, 0);
+  }
+
+  serve::ShelfKeeper& keeper_;
+  Owner who_;
+  fuse_session* session_ = nullptr;
+  mutable std::mutex lock_;  // guards tree_
+  std::shared_ptr<ShelfTree> tree_;
+  std::set<std::string> reported_;  // the damaged catalogues already named
+
+  std::mutex stopLock_;
+  std::condition_variable stopSignal_;
+  bool stopping_ = false;
 };
 
 Mounted& StateOf(fuse_req_t request) { return *static_cast<Mounted*>(fuse_req_userdata(request)); }
@@ -75,10 +147,10 @@ void Init(void*, fuse_conn_info* connection) {
 }
 
 void Lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
-  ShelfTree& tree = StateOf(request).Current();
+  const std::shared_ptr<ShelfTree> tree = StateOf(request).CurrentForLookup();
   struct stat a {};
-  const std::optional<Inode> node = tree.Lookup(parent, name);
-  if (!node || !tree.Attributes(*node, a)) {
+  const std::optional<Inode> node = tree->Lookup(parent, name);
+  if (!node || !tree->Attributes(*node, a)) {
     // A negative answer is kept as long as a positive one.
     fuse_entry_param none{};
     none.entry_timeout = kCacheSeconds;
@@ -91,7 +163,7 @@ void Lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
 
 void GetAttributes(fuse_req_t request, fuse_ino_t node, fuse_file_info*) {
   struct stat a {};
-  if (!StateOf(request).Current().Attributes(node, a)) {
+  if (!StateOf(request).Current()->Attributes(node, a)) {
     fuse_reply_err(request, ESTALE);
     return;
   }
@@ -108,24 +180,27 @@ void Open(fuse_req_t request, fuse_ino_t, fuse_file_info* info) {
 }
 
 void OpenFolder(fuse_req_t request, fuse_ino_t node, fuse_file_info* info) {
-  ShelfTree& tree = StateOf(request).Current();
+  const std::shared_ptr<const ShelfTree> tree = StateOf(request).Current();
   struct stat a {};
-  if (!tree.Attributes(node, a)) {
+  if (!tree->Attributes(node, a)) {
     fuse_reply_err(request, ESTALE);
     return;
   }
-  if (!tree.IsFolder(node)) {
+  if (!tree->IsFolder(node)) {
     fuse_reply_err(request, ENOTDIR);
     return;
   }
+  // The kernel keeps the listing (it is told when a change makes it wrong).
+  info->cache_readdir = 1;
+  info->keep_cache = 1;
   fuse_reply_open(request, info);
 }
 
 void List(fuse_req_t request, fuse_ino_t folder, size_t size, off_t from, bool plus) {
-  ShelfTree& tree = StateOf(request).Current();
+  const std::shared_ptr<const ShelfTree> tree = StateOf(request).Current();
   std::unique_ptr<char[]> buffer(new char[size]);
   std::size_t used = 0;
-  const bool fresh = tree.List(folder, std::size_t(from), [&](const std::string& name, Inode node,
+  const bool fresh = tree->List(folder, std::size_t(from), [&](const std::string& name, Inode node,
                                                                const struct stat& a, std::size_t next) {
     char* at = buffer.get() + used;
     const std::size_t left = size - used;
@@ -157,7 +232,7 @@ void ReadFolderPlus(fuse_req_t request, fuse_ino_t folder, size_t size, off_t fr
 }
 
 void GetAttribute(fuse_req_t request, fuse_ino_t node, const char* name, size_t size) {
-  const std::optional<std::string> value = StateOf(request).Current().Attribute(node, name);
+  const std::optional<std::string> value = StateOf(request).Current()->Attribute(node, name);
   if (!value) fuse_reply_err(request, ENODATA);
   else if (size == 0) fuse_reply_xattr(request, value->size());
   else if (size < value->size()) fuse_reply_err(request, ERANGE);
@@ -166,14 +241,15 @@ void GetAttribute(fuse_req_t request, fuse_ino_t node, const char* name, size_t 
 
 void ListAttributes(fuse_req_t request, fuse_ino_t node, size_t size) {
   std::string names;
-  for (const std::string& name : StateOf(request).Current().AttributeNames(node)) names.append(name).push_back('\0');
+  for (const std::string& name : StateOf(request).Current()->AttributeNames(node)) names.append(name).push_back('\0');
   if (size == 0) fuse_reply_xattr(request, names.size());
   else if (size < names.size()) fuse_reply_err(request, ERANGE);
   else fuse_reply_buf(request, names.data(), names.size());
 }
 
 void FileSystemFigures(fuse_req_t request, fuse_ino_t) {
-  const serve::Shelf& shelf = StateOf(request).Current().Shelf();
+  const std::shared_ptr<const ShelfTree> tree = StateOf(request).Current();
+  const serve::Shelf& shelf = tree->Shelf();
   struct statvfs figures {};
   figures.f_bsize = figures.f_frsize = 512;
   figures.f_blocks = (shelf.Total.Bytes + 511) / 512;
@@ -231,8 +307,9 @@ int RunMount(const MountRequest& request) {
     paths.push_back(error ? path : absolute.lexically_normal().string());
   }
   serve::ShelfKeeper keeper(paths, request.Jobs);
-  Mounted state{keeper, {::getuid(), ::getgid(), std::time(nullptr)}, nullptr, {}};
-  const serve::Shelf& first = state.Current().Shelf();
+  Mounted state(keeper, {::getuid(), ::getgid(), std::time(nullptr)});
+  const std::shared_ptr<const ShelfTree> firstTree = state.Current();
+  const serve::Shelf& first = firstTree->Shelf();
 
   // Mount options: read-only, the modes checked by the kernel, and names for the mount table.
   const char* options[] = {"tapeshelf", "-o", "ro,default_permissions,fsname=tapeshelf,subtype=tapeshelf"};
@@ -270,13 +347,14 @@ int RunMount(const MountRequest& request) {
   sigemptyset(&stopSignals);
   for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, s);
   pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
-  std::thread watcher([&keeper] { keeper.Watch(kWatchInterval); });
+  state.Serve(session.Handle);
+  std::thread watcher([&state] { state.Watch(); });
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 
   // The loop ends with 0 when unmounted from outside, with the signal's number when stopped
   // by one, and with an error's negative number when serving failed.
   const int served = fuse_session_loop(session.Handle);
-  keeper.Stop();
+  state.Stop();
   watcher.join();
   if (served < 0) {
     std::fprintf(stderr, "tapeshelf: serving the mount failed: %s\n", std::strerror(-served));

@@ -269,6 +269,24 @@ bool ShelfTree::List(Inode folder, std::size_t from, const Take& take) const {
   return true;
 }
 
+std::vector<std::pair<std::string, Inode>> ShelfTree::TapeFolders() const {
+  std::vector<std::pair<std::string, Inode>> folders;
+  for (std::size_t i = 0; i < tapes_.size(); ++i) folders.emplace_back(shelf_->Tapes[i].Id, NodeOf(*tapes_[i], kTapeRoot));
+  return folders;
+}
+
+std::vector<Inode> ShelfTree::FoldersLeftOutOf(const ShelfTree& next) const {
+  std::vector<Inode> folders;
+  for (const auto& tape : tapes_) {
+    if (next.bySlot_.count(tape->Slot) != 0) continue;
+    folders.push_back(NodeOf(*tape, kTapeRoot));
+    const std::vector<Entry>& entries = tape->Served->Tape.Entries;
+    for (std::uint32_t e = 0; e < entries.size(); ++e)
+      if (entries[e].Kind == EntryKind::Folder) folders.push_back(NodeOf(*tape, e));
+  }
+  return folders;
+}
+
 std::optional<std::string> ShelfTree::Attribute(Inode node, std::string_view name) const {
   const auto place = Resolve(node);
   if (!place || !place->Tape) return std::nullopt;

@@ -76,6 +76,12 @@ class ShelfTree {
   // The names of the node's extended attributes.
   std::vector<std::string> AttributeNames(Inode node) const;
 
+  // The tapes' folders: name and node, in shelf order.
+  std::vector<std::pair<std::string, Inode>> TapeFolders() const;
+  // The nodes of every folder (the tapes' own included) of the tapes that `next` does not
+  // hold: what a kernel may keep of them is out of date once `next` is in service.
+  std::vector<Inode> FoldersLeftOutOf(const ShelfTree& next) const;
+
   // The name an entry has in its folder: as stored in UTF-8, a twin folder numbered " (2)".
   static std::string EntryName(const MountedTape& tape, std::uint32_t entry);
 

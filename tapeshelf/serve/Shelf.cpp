@@ -6,7 +6,12 @@
 
 namespace tapeshelf::serve {
 
-ServedTape::ServedTape(tapeshelf::Tape tape) : Tape(std::move(tape)), Summary(Summarize(Tape)), Folders(Tape) {}
+ServedTape::ServedTape(tapeshelf::Tape tape) : Tape(std::move(tape)), Summary(Summarize(Tape)), Folders(Tape) {
+  // A tape in service stays for as long as its catalogue does: what its reading reserved
+  // beyond its entries and texts goes back.
+  Tape.Entries.shrink_to_fit();
+  Tape.Texts.shrink_to_fit();
+}
 
 std::string ShelfTape::FolderUrl(std::uint32_t folder) const {
   return FolderAddress(Id, Served->Folders.AddressPath(Tape(), folder));
