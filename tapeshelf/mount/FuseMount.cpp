@@ -1,7 +1,6 @@
-// RunMount on libfuse3's low-level interface: every answer comes from the shelf in memory,
-// entries and attributes travel with the folder listings (readdirplus) and the kernel keeps
-// them for a second, so that walking a million entries costs a round trip per listing
-// buffer instead of one per entry.
+// RunMount on libfuse3's low-level interface: every answer comes from the shelf in memory, and
+// entries and attributes travel with the folder listings (readdirplus), so that walking a
+// million entries costs a round trip per listing buffer instead of one per entry.
 #define FUSE_USE_VERSION 34
 #include <fuse_lowlevel.h>
 #include <malloc.h>
@@ -29,11 +28,12 @@ namespace tapeshelf::mount {
 
 namespace {
 
-// How often the catalogues are looked at for changes. The kernel keeps names, attributes and
-// folder listings for a minute and is told at once when a catalogue read again changes them,
-// so that a walk repeated soon after costs no round trip at all.
+// How often the catalogues are looked at for changes. What the kernel is told of a node never
+// changes while the node's number lives (a catalogue read again gets new numbers), so the
+// kernel keeps names, attributes and folder listings for as long as it likes, and is told at
+// once what a changed shelf makes wrong: a walk repeated costs no round trip to the mount.
 constexpr std::chrono::milliseconds kWatchInterval{500};
-constexpr double kCacheSeconds = 60.0;
+constexpr double kCacheSeconds = 30 * 86400.0;
 // What reading a file's content gives: the content is on a tape, not in any drive.
 constexpr int kContentOnTape = ENOMEDIUM;
 

@@ -45,31 +45,36 @@ bool InMountTable(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> MountPointFault(const std::string& path) {
+  // A mount whose program has gone answers nothing: ENOTCONN, at once or (when the kernel
+  // still keeps the folder's attributes) on reading the folder.
+  const char* const dead = "a file system mounted there no longer answers (unmount it with fusermount3 -u)";
   struct stat own {};
   if (::stat(path.c_str(), &own) != 0) {
     const int error = errno;
     if (error == ENOENT) return "no such folder";
-    if (error == ENOTCONN)
-      return "a file system mounted there no longer answers (unmount it with fusermount3 -u)";
+    if (error == ENOTCONN) return dead;
     return std::strerror(error);
   }
   if (!S_ISDIR(own.st_mode)) return "not a folder";
-  struct stat parent {};
-  char real[PATH_MAX];
-  const bool resolved = ::realpath(path.c_str(), real) != nullptr;
-  if ((::stat((path + "/..").c_str(), &parent) == 0 && parent.st_dev != own.st_dev) ||
-      (resolved && InMountTable(real)))
-    return "already a mount point";
   DIR* folder = ::opendir(path.c_str());
-  if (!folder) return std::strerror(errno);
+  if (!folder) return errno == ENOTCONN ? dead : std::strerror(errno);
   bool empty = true;
+  errno = 0;
   while (const dirent* entry = ::readdir(folder)) {
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
       empty = false;
       break;
     }
   }
+  const int readError = errno;
   ::closedir(folder);
+  if (readError == ENOTCONN) return dead;
+  struct stat parent {};
+  char real[PATH_MAX];
+  const bool resolved = ::realpath(path.c_str(), real) != nullptr;
+  if ((::stat((path + "/..").c_str(), &parent) == 0 && parent.st_dev != own.st_dev) ||
+      (resolved && InMountTable(real)))
+    return "already a mount point";
   if (!empty) return "not empty";
   return std::nullopt;
 }

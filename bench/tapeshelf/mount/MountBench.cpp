@@ -92,6 +92,7 @@ std::size_t CopyShape(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const std::string tapeshelf = fixture::ProgramPath("tapeshelf");
   fixture::TempFolder folder;

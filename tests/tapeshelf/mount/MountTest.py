@@ -14,6 +14,7 @@ when the test ends, passed or failed, and every wait has a limit.
 import errno
 import json
 import os
+import select
 import shutil
 import signal
 import stat
@@ -77,7 +78,8 @@ class Mount:
         self.errors = open(os.path.join(folder, f"stderr-{id(self)}"), "w+", encoding="utf-8")
         self.process = subprocess.Popen([TAPESHELF, "mount", *args, self.point], stdout=subprocess.PIPE,
                                         stderr=self.errors, text=True)
-        self.banner = self.process.stdout.readline()
+        ready, _, _ = select.select([self.process.stdout], [], [], WAIT)
+        self.banner = self.process.stdout.readline() if ready else ""
         if not mounted(self.point):
             self.close()
             raise AssertionError(f"not mounted: {self.banner!r} {self.stderr()!r}")
@@ -353,6 +355,12 @@ class LifeTest(MountCase):
             ]
             if tmpfs:
                 cases.append(([shelf, empty_mounted], f"tapeshelf: {empty_mounted}: already a mount point\n"))
+            # A mount whose program was killed stays in the table and answers nothing.
+            dead = self.mount(shelf, point=os.path.join(self.folder, "dead"))
+            dead.process.kill()
+            dead.wait()
+            cases.append(([shelf, dead.point], f"tapeshelf: {dead.point}: a file system mounted there no longer "
+                                               "answers (unmount it with fusermount3 -u)\n"))
             for args, message in cases:
                 with self.subTest(args=args):
                     result = run([TAPESHELF, "mount", *args])
