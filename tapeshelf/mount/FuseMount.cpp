@@ -173,9 +173,8 @@ void GetAttributes(fuse_req_t request, fuse_ino_t node, fuse_file_info*) {
 void Forget(fuse_req_t request, fuse_ino_t, uint64_t) { fuse_reply_none(request); }
 void ForgetMany(fuse_req_t request, size_t, fuse_forget_data*) { fuse_reply_none(request); }
 
-void Open(fuse_req_t request, fuse_ino_t, fuse_file_info* info) {
+void Open(fuse_req_t request, fuse_ino_t, fuse_file_info*) {
   // Writes are refused by the read-only mount already; a read would need the tape.
-  (void)info;
   fuse_reply_err(request, kContentOnTape);
 }
 
