@@ -3,7 +3,7 @@
 test in a temporary folder, checked against what tapeshelf's own commands say of the same
 catalogues.
 
-    MountTest.py TAPESHELF EXAMPLES
+    MountTest.py TAPESHELF EXAMPLES WRITE_SHELF
 
 Needs a usable /dev/fuse (and fusermount3 when not run as root); without them it says why and
 exits 77 (skipped), unless TAPE_REQUIRE_FUSE is set (as the test script's release stage sets
@@ -27,6 +27,7 @@ import unittest
 SKIP = 77
 TAPESHELF = ""
 EXAMPLES = ""
+WRITE_SHELF = ""  # writes a generated shelf: FOLDER TAPES FILES_PER_FOLDER
 WAIT = 20  # seconds any one step may take before the test gives up
 
 
@@ -294,6 +295,35 @@ class ShelfTest(MountCase):
         wait_for(lambda: os.listdir(m.point) == ["MORE"], "the removed catalogue to go")
 
 
+class LargeFolderTest(MountCase):
+    """Folders of more entries than one listing buffer holds, and names looked up in them
+    without a listing first."""
+
+    def test_listings_go_on_across_buffers_and_names_are_found_directly(self):
+        shelf = os.path.join(self.folder, "generated")
+        os.makedirs(shelf)
+        # Two tapes (AVT and TDR) of 200 folders with 700 files each.
+        entries = int(run([WRITE_SHELF, shelf, "2", "700"]).stdout)
+        export = tapeshelf_json("export", shelf)
+        self.assertEqual(len(export), entries)
+        by_path = {(e["tape"], e["path"]): e for e in export}
+        m = self.mount(shelf)
+        tapes = sorted(os.listdir(m.point))
+        self.assertEqual(tapes, ["SHELF00", "SHELF01"])
+        # Straight to names in the large folders: lookups, no listing.
+        for (tape, path), entry in list(by_path.items())[::9973]:
+            with self.subTest(tape=tape, path=path):
+                info = os.stat(m.path(tape, path))
+                self.assertEqual(info.st_size, entry["size"] if entry["kind"] == "file" else 0)
+        folder = next(p for (t, p), e in by_path.items() if t == "SHELF01" and e["kind"] == "folder" and p.count("/") == 1)
+        self.assertFalse(os.path.exists(m.path("SHELF01", folder, "NO SUCH FILE")))
+        self.assertEqual(len(os.listdir(m.path("SHELF01", folder))), 700)
+        found = run(["find", m.point]).stdout.splitlines()
+        self.assertEqual(len(found), entries + 1 + 2)
+        paths = {os.path.relpath(f, m.point) for f in found}
+        self.assertEqual(paths - {".", "SHELF00", "SHELF01"}, {f"{t}/{p}" for t, p in by_path})
+
+
 class LifeTest(MountCase):
     """How a mount ends, and the command line that cannot mount."""
 
@@ -383,8 +413,8 @@ class LifeTest(MountCase):
 
 
 def main():
-    global TAPESHELF, EXAMPLES
-    TAPESHELF, EXAMPLES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    global TAPESHELF, EXAMPLES, WRITE_SHELF
+    TAPESHELF, EXAMPLES, WRITE_SHELF = (os.path.abspath(a) for a in sys.argv[1:4])
     why = fuse_unusable()
     if why:
         print(f"tapeshelf mount cannot be tested here: {why}")
