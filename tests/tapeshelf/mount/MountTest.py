@@ -11,6 +11,7 @@ it where /dev/fuse exists), when that is a failure. Every mount a test makes is 
 when the test ends, passed or failed, and every wait has a limit.
 """
 
+import ctypes
 import errno
 import json
 import os
@@ -60,6 +61,13 @@ def fuse_unusable():
     return None
 
 
+def end_with_parent():
+    """In a started mount: SIGTERM (which unmounts) when this test process ends, however it
+    ends (a timeout of the test run kills it)."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
 def wait_for(condition, what):
     deadline = time.monotonic() + WAIT
     while time.monotonic() < deadline:
@@ -78,7 +86,7 @@ class Mount:
         os.makedirs(self.point, exist_ok=True)
         self.errors = open(os.path.join(folder, f"stderr-{id(self)}"), "w+", encoding="utf-8")
         self.process = subprocess.Popen([TAPESHELF, "mount", *args, self.point], stdout=subprocess.PIPE,
-                                        stderr=self.errors, text=True)
+                                        stderr=self.errors, text=True, preexec_fn=end_with_parent)
         ready, _, _ = select.select([self.process.stdout], [], [], WAIT)
         self.banner = self.process.stdout.readline() if ready else ""
         if not mounted(self.point):
