@@ -170,6 +170,32 @@ def strip_twin_number(names):
     return out
 
 
+def check_every_entry(case, m):
+    """Every entry of every example tape in the mount `m` as `tapeshelf ls -R` lists it."""
+    for tape in tapeshelf_json("stats", EXAMPLES)[:-1]:
+        expected = sorted(
+            (e["path"], e["kind"], e["size"] if e["kind"] == "file" else 0, e["date"])
+            for e in tapeshelf_json("ls", "-R", tape["catalogue"]))
+        seen = []
+        root = m.path(tape["tape"])
+        stored = {root: ""}  # the mount's folders -> their paths in the catalogue
+        for folder, folders, files in os.walk(root):
+            inside = stored[folder]
+            names = strip_twin_number(sorted(folders + files))
+            for shown, name in zip(sorted(folders + files), names):
+                info = os.lstat(os.path.join(folder, shown))
+                kind = "folder" if stat.S_ISDIR(info.st_mode) else "file"
+                path = f"{inside}/{name}" if inside else name
+                if kind == "folder":
+                    stored[os.path.join(folder, shown)] = path
+                case.assertEqual(info.st_mode, (stat.S_IFDIR | 0o555) if kind == "folder" else (stat.S_IFREG | 0o444))
+                case.assertEqual(info.st_blocks, (info.st_size + 511) // 512)
+                case.assertEqual((info.st_uid, info.st_gid), (os.getuid(), os.getgid()))
+                date = time.strftime("%Y-%m-%dT%H:%M:%S", time.localtime(info.st_mtime)) if info.st_mtime else None
+                seen.append((path, kind, info.st_size, date))
+        case.assertEqual(sorted(seen), expected, tape["tape"])
+
+
 class TreeTest(MountCase):
     """The example shelf mounted whole, against ls, export and stats of the same catalogues."""
 
@@ -181,28 +207,7 @@ class TreeTest(MountCase):
         self.assertEqual(self.m.banner, f"tapeshelf: 2 tapes, 388 entries mounted on {self.m.point}\n")
 
     def test_every_entry_has_the_size_time_and_mode_ls_gives_it(self):
-        for tape in tapeshelf_json("stats", EXAMPLES)[:-1]:
-            expected = sorted(
-                (e["path"], e["kind"], e["size"] if e["kind"] == "file" else 0, e["date"])
-                for e in tapeshelf_json("ls", "-R", tape["catalogue"]))
-            seen = []
-            root = self.m.path(tape["tape"])
-            stored = {root: ""}  # the mount's folders -> their paths in the catalogue
-            for folder, folders, files in os.walk(root):
-                inside = stored[folder]
-                names = strip_twin_number(sorted(folders + files))
-                for shown, name in zip(sorted(folders + files), names):
-                    info = os.lstat(os.path.join(folder, shown))
-                    kind = "folder" if stat.S_ISDIR(info.st_mode) else "file"
-                    path = f"{inside}/{name}" if inside else name
-                    if kind == "folder":
-                        stored[os.path.join(folder, shown)] = path
-                    self.assertEqual(info.st_mode, (stat.S_IFDIR | 0o555) if kind == "folder" else (stat.S_IFREG | 0o444))
-                    self.assertEqual(info.st_blocks, (info.st_size + 511) // 512)
-                    self.assertEqual((info.st_uid, info.st_gid), (os.getuid(), os.getgid()))
-                    date = time.strftime("%Y-%m-%dT%H:%M:%S", time.localtime(info.st_mtime)) if info.st_mtime else None
-                    seen.append((path, kind, info.st_size, date))
-            self.assertEqual(sorted(seen), expected, tape["tape"])
+        check_every_entry(self, self.m)
 
     def test_find_counts_the_entries_export_gives(self):
         export = tapeshelf_json("export", EXAMPLES)
@@ -262,6 +267,28 @@ class TreeTest(MountCase):
             self.assertEqual(caught.exception.errno, code)
         result = run(["cat", file])
         self.assertEqual((result.returncode, result.stderr), (1, f"cat: {file}: No medium found\n"))
+
+
+class TimeZoneTest(MountCase):
+    """Dates are local time: in a zone with summer time the modification times still read as
+    the catalogue's dates, on the days of the switch too."""
+
+    def setUp(self):
+        self.zone = os.environ.get("TZ")
+        os.environ["TZ"] = "Europe/Berlin"
+        time.tzset()
+        super().setUp()
+
+    def tearDown(self):
+        super().tearDown()
+        if self.zone is None:
+            del os.environ["TZ"]
+        else:
+            os.environ["TZ"] = self.zone
+        time.tzset()
+
+    def test_every_entry_has_the_time_ls_gives_it(self):
+        check_every_entry(self, self.mount(EXAMPLES))
 
 
 class ShelfTest(MountCase):
