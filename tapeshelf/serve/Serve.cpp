@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tapeshelf/serve/HostRule.h"
 #include "tapeshelf/serve/ShelfKeeper.h"
 #include "tapeshelf/serve/Site.h"
 #include "tapeshelf/serve/WebServer.h"
@@ -27,6 +28,9 @@ const char* const kHelp =
     "\n"
     "      --port N         listen on port N (default 8740; 0 for any free port)\n"
     "      --bind ADDRESS   listen on this address (default 127.0.0.1, this machine only)\n"
+    "      --allow-host NAME[:PORT]\n"
+    "                       answer requests for this host name too (repeatable; for a\n"
+    "                       reverse proxy); others than the server's own get 403\n"
     "  -j, --jobs N         read N catalogues at once (default: one per core)\n"
     "  -h, --help           show this help and exit\n"
     "\n"
@@ -37,6 +41,7 @@ struct ServeLine {
   std::string Bind = "127.0.0.1";
   unsigned Jobs = 0;
   bool Help = false;
+  std::vector<AllowedHost> AllowedHosts;
   std::vector<std::string> Paths;
 };
 
@@ -84,6 +89,8 @@ ServeLine ParseServeLine(const std::vector<std::string>& arguments) {
     } else if (name == "--bind") {
       line.Bind = take();
       if (line.Bind.empty()) throw std::invalid_argument("option --bind needs an address");
+    } else if (name == "--allow-host") {
+      line.AllowedHosts.push_back(AllowedHost::Parse(take()));
     } else if (name == "--jobs" || name == "-j") {
       const std::string text = take();
       const auto jobs = Number(text, 1024);
@@ -133,6 +140,7 @@ int RunServe(const std::vector<std::string>& arguments) {
   int port;
   try {
     port = server.Bind(line.Bind, line.Port);
+    server.CheckHosts(HostRule(line.Bind, port, line.AllowedHosts));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tapeshelf: %s%s\n", e.what(),
                  line.Port != 0 ? " (in use? choose another with --port)" : "");
