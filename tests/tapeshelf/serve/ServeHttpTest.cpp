@@ -411,6 +411,8 @@ TEST(ServeCommand, RefusesWrongCommandLines) {
       {{"serve", "--port", "70000", "."}, 2},
       {{"serve", "--port"}, 2},
       {{"serve", "--colour", "."}, 2},
+      {{"serve", "--allow-host", "a b", "."}, 2},
+      {{"serve", "--allow-host", "proxy:http", "."}, 2},
       {{"serve", "--bind", "no.such.host.invalid", "--port", "0", "."}, 2},
       {{"serve", "--help"}, 0},
   };
