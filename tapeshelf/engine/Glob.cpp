@@ -138,6 +138,20 @@ bool Glob::MatchesAll() const {
                      [](const Element& e) { return e.What == Element::AnyRun; });
 }
 
+std::vector<std::u32string> Glob::LiteralRuns(std::size_t least) const {
+  std::vector<std::u32string> runs;
+  std::u32string run;
+  for (std::size_t i = 0; i <= elements_.size(); ++i) {
+    if (i < elements_.size() && elements_[i].What == Element::Literal) {
+      run += elements_[i].Char;
+      continue;
+    }
+    if (run.size() >= least) runs.push_back(run);
+    run.clear();
+  }
+  return runs;
+}
+
 bool Glob::Matches(std::string_view utf8) const {
   thread_local std::vector<char32_t> chars;
   DecodeText(utf8, chars);

@@ -90,6 +90,7 @@ std::optional<Search> Search::FromQuery(const Query& query) {
   if (const auto v = query.Get("smaller")) q.Smaller = SizeValue("smaller", *v);
   if (const auto v = query.Get("newer")) q.Newer = DateValue("newer", *v);
   if (const auto v = query.Get("older")) q.Older = DateValue("older", *v);
+  if (q.Pattern && !q.WholePath) search.lookedUp_ = q.Pattern->LiteralRuns(3);
   search.query_ = std::make_shared<const ShelfQuery>(std::move(q));
   return search;
 }
@@ -112,12 +113,17 @@ SearchPage Search::Run(const Shelf& shelf, std::size_t page, std::size_t perPage
     const CompiledQuery& compiled = query_->For(tape);
     EntryPaths paths(tape);
     TapeHits& hits = perTape[t];
-    const auto count = static_cast<std::uint32_t>(tape.Entries.size());
-    for (std::uint32_t e = 0; e < count; ++e) {
-      if (!compiled.Matches(tape, e, paths)) continue;
+    const auto check = [&](std::uint32_t e) {
+      if (!compiled.Matches(tape, e, paths)) return;
       if (hits.Count < end) hits.First.push_back(e);
       ++hits.Count;
+    };
+    if (const auto candidates = shelf.Tapes[t].Served->Names.Candidates(tape, lookedUp_)) {
+      for (const std::uint32_t e : *candidates) check(e);
+      return;
     }
+    const auto count = static_cast<std::uint32_t>(tape.Entries.size());
+    for (std::uint32_t e = 0; e < count; ++e) check(e);
   };
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
