@@ -385,6 +385,26 @@ TEST_F(ServeHttp, ApiLsListsAFolderInTheListersOrder) {
   EXPECT_EQ(paged["entries"][0]["path"], "BIG/F0100.DAT");
 }
 
+// Е and Ё are one letter to the web search too, and a looked-up name answers as find does.
+TEST_F(ServeHttp, SearchesTakeCyrillicEAndYoAsOneLetter) {
+  const struct {
+    std::string Query;  // encoded
+    std::vector<std::string> Paths;
+  } cases[] = {
+      {"pattern=*%D0%9E%D0%A2%D0%A7%D0%95%D0%A2*", {"DOCS/ОТЧЁТ.DOC"}},          // *ОТЧЕТ*
+      {"pattern=%D0%BE%D1%82%D1%87%D1%91%D1%82.doc", {"DOCS/ОТЧЁТ.DOC"}},        // отчёт.doc
+      {"description=%D0%B3%D0%BE%D0%B4%D0%BE%D0%B2%D0%BE%D0%B9+%D0%BE%D1%82%D1%87%D0%B5%D1%82",
+       {"DOCS/ОТЧЁТ.DOC"}},                                                       // годовой отчет
+      {"pattern=*%D0%BE%D1%82%D1%87%D0%B5%D1%82%D1%8B*", {}},                    // *отчеты*
+  };
+  for (const auto& c : cases) {
+    const Json body = Json::parse(Get(*server_, "/api/find?" + c.Query).Body);
+    std::vector<std::string> paths;
+    for (const Json& e : body["entries"]) paths.push_back(e["path"]);
+    EXPECT_EQ(paths, c.Paths) << c.Query;
+  }
+}
+
 TEST_F(ServeHttp, ApiFindCarriesTheFieldsOfFind) {
   const Json body = Json::parse(Get(*server_, "/api/find?pattern=*.t%3Ft").Body);
   const auto find = fixture::JsonLines(fixture::RunTapeshelf({"find", "--json", "*.t?t", Shelf()}).Out);
