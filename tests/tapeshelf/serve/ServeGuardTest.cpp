@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -175,6 +176,27 @@ TEST_F(ServeGuard, OnlyRequestsForTheServersOwnHostAreAnswered) {
   }
   // Two Host headers are a malformed request.
   EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.1\r\nHost: localhost:" + port + "\r\nHost: evil.example\r\n\r\n").Status, 400);
+}
+
+// Bound to every address, the server answers requests for each address of the machine.
+TEST_F(ServeGuard, AWildcardBindAnswersTheMachinesOwnAddresses) {
+  std::string own;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) == 0) {
+    for (const ifaddrs* a = list; a != nullptr && own.empty(); a = a->ifa_next) {
+      if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
+      char text[INET_ADDRSTRLEN] = {};
+      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
+      if (std::string(text).rfind("127.", 0) != 0) own = text;
+    }
+    freeifaddrs(list);
+  }
+  if (own.empty()) GTEST_SKIP() << "the machine has no address but loopback";
+  const fixture::ServerProcess server = Start({"--bind", "0.0.0.0"});
+  const std::string port = std::to_string(server.Port());
+  for (const auto& [host, status] : std::vector<std::pair<std::string, int>>{
+           {own + ":" + port, 200}, {"localhost:" + port, 200}, {"0.0.0.0:" + port, 403}, {"evil.example:" + port, 403}})
+    EXPECT_EQ(Exchange(server.Port(), Get("/api/tapes", &host)).Status, status) << host;
 }
 
 TEST(HostRule, NamesOfTheBoundAddress) {
