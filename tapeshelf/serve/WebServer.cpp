@@ -50,6 +50,9 @@ constexpr std::size_t kMaxConnections = 1024;
 constexpr std::size_t kMaxRequestLine = 8192;
 constexpr std::size_t kMaxHead = 24 * 1024;
 constexpr std::size_t kMaxBody = 64 * 1024;
+// Threads that answer requests: more than the cores, so that a quick request (a folder, the
+// shelf) is not queued behind a few long searches but shares the cores with them.
+constexpr std::size_t kWorkers = 64;
 // The accepting socket's queue of connections not yet taken.
 constexpr int kListenBacklog = 1024;
 
@@ -232,6 +235,7 @@ struct WebServer::State {
     std::string In, Out;
     std::size_t OutAt = 0, BodyLeft = 0;
     bool CloseAfter = false;
+    bool Gone = false;  // the client went while its request was being answered
     Head Pending;  // the request whose body is being read
     Clock::time_point Deadline, Since;
   };
@@ -247,8 +251,8 @@ struct WebServer::State {
   struct Done {
     int Fd;
     std::uint64_t Id;
-    std::string Bytes;
-    bool Close;
+    std::string Bytes;  // what the worker could not send at once
+    bool Close, Failed;
   };
   std::mutex JobsMutex;
   std::condition_variable JobsWaiting;
@@ -467,7 +471,8 @@ struct WebServer::State {
     for (Done& d : done) {
       const auto found = Connections.find(d.Fd);
       if (found == Connections.end() || found->second.Id != d.Id) continue;
-      Send(found->second, std::move(d.Bytes), d.Close);
+      if (found->second.Gone || d.Failed) Close(d.Fd);
+      else Send(found->second, std::move(d.Bytes), d.Close);
     }
   }
 
@@ -496,7 +501,21 @@ struct WebServer::State {
       } catch (const std::exception& e) {
         r = Response{500, "text/plain; charset=utf-8", std::string("Internal error: ") + e.what() + "\n", {}};
       }
-      Done done{job.Fd, job.Id, Serialize(r, h.Method == "HEAD", h.KeepAlive, h.Http10), !h.KeepAlive};
+      // The worker sends what the connection takes at once, so that the answer waits for no
+      // other thread; the rest, and the connection, go back to the watching thread. The
+      // connection stays open and unwatched until then, so its number is no one else's.
+      Done done{job.Fd, job.Id, Serialize(r, h.Method == "HEAD", h.KeepAlive, h.Http10), !h.KeepAlive, false};
+      std::size_t sent = 0;
+      while (sent < done.Bytes.size()) {
+        const ssize_t n = ::send(job.Fd, done.Bytes.data() + sent, done.Bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) sent += std::size_t(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else {
+          done.Failed = !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+          break;
+        }
+      }
+      done.Bytes.erase(0, sent);
       {
         const std::lock_guard<std::mutex> lock(DoneMutex);
         Finished.push_back(std::move(done));
@@ -559,9 +578,8 @@ bool WebServer::Run() {
     e.data.fd = fd;
     if (epoll_ctl(s.Poller.Fd, EPOLL_CTL_ADD, fd, &e) != 0) return false;
   }
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 4u, 16u);
   std::vector<std::thread> threads;
-  for (unsigned i = 0; i < workers; ++i) threads.emplace_back([&s] { s.Work(); });
+  for (std::size_t i = 0; i < kWorkers; ++i) threads.emplace_back([&s] { s.Work(); });
 
   auto lastSweep = Clock::now();
   epoll_event events[256];
@@ -585,7 +603,13 @@ bool WebServer::Run() {
       const std::uint32_t what = events[i].events;
       if (c.Now == State::Phase::Writing && (what & EPOLLOUT)) s.Write(c);
       else if (what & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
-        if (c.Now == State::Phase::Working || c.Now == State::Phase::Writing) {
+        if (c.Now == State::Phase::Working) {
+          // Closed only once its worker is done with it.
+          if (what & (EPOLLHUP | EPOLLERR)) {
+            epoll_ctl(s.Poller.Fd, EPOLL_CTL_DEL, fd, nullptr);
+            c.Gone = true;
+          }
+        } else if (c.Now == State::Phase::Writing) {
           if (what & (EPOLLHUP | EPOLLERR)) s.Close(fd);
         } else {
           s.Read(c);
