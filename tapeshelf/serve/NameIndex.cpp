@@ -48,7 +48,9 @@ NameIndex::NameIndex(const Tape& tape) {
   // First the trigrams of every name, as (trigram, entry) pairs gathered by trigram.
   std::vector<std::uint32_t> grams;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-  pairs.reserve(tape.Texts.size());
+  std::size_t nameBytes = 0;
+  for (const Entry& e : tape.Entries) nameBytes += e.NameLength;
+  pairs.reserve(nameBytes);
   for (std::uint32_t e = 0; e < count; ++e) {
     NameTrigrams(tape.EntryName(tape.Entries[e]), fold_, grams);
     for (const std::uint32_t g : grams) pairs.emplace_back(g, e);
