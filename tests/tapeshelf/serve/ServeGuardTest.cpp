@@ -199,6 +199,47 @@ TEST_F(ServeGuard, AWildcardBindAnswersTheMachinesOwnAddresses) {
     EXPECT_EQ(Exchange(server.Port(), Get("/api/tapes", &host)).Status, status) << host;
 }
 
+// The statuses of the answers to what a client sends on one connection, in order.
+std::vector<int> StatusesOf(const std::string& answers) {
+  std::vector<int> out;
+  for (std::size_t at = 0; (at = answers.find("HTTP/1.1 ", at)) != std::string::npos; at += 9)
+    out.push_back(std::stoi(answers.substr(at + 9, 3)));
+  return out;
+}
+
+// Requests as clients write them: several on one connection, HTTP/1.0, bodies, and heads the
+// server must refuse; each connection gets its answers in order, then is closed.
+TEST_F(ServeGuard, RequestsOnOneConnectionAreAnsweredInOrder) {
+  const fixture::ServerProcess server = Start();
+  const struct {
+    const char* What;
+    std::string Sent;
+    std::vector<int> Statuses;
+  } cases[] = {
+      {"three in a row", "GET / HTTP/1.1\r\n\r\nHEAD /api/tapes HTTP/1.1\r\n\r\nGET /nothing HTTP/1.1\r\nConnection: close\r\n\r\n",
+       {200, 200, 404}},
+      {"HTTP/1.0 closes", "GET /api/tapes HTTP/1.0\r\n\r\nGET / HTTP/1.0\r\n\r\n", {200}},
+      {"HTTP/1.0 kept alive", "GET /api/tapes HTTP/1.0\r\nConnection: keep-alive\r\n\r\nGET / HTTP/1.0\r\n\r\n", {200, 200}},
+      {"bare line feeds", "GET / HTTP/1.1\nConnection: close\n\n", {200}},
+      {"empty lines before", "\r\n\r\nGET / HTTP/1.1\r\nConnection: close\r\n\r\n", {200}},
+      {"a body dropped", "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhelloGET / HTTP/1.1\r\nConnection: close\r\n\r\n", {405, 200}},
+      {"a chunked body ends the connection", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\nGET / HTTP/1.1\r\n\r\n", {405}},
+      {"a body too large", "POST / HTTP/1.1\r\nContent-Length: 999999\r\n\r\n" + std::string(1000, 'x'), {413}},
+      {"a malformed length", "GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", {400}},
+      {"a header line without colon", "GET / HTTP/1.1\r\nNoColon\r\n\r\n", {400}},
+      {"another version", "GET / HTTP/2.0\r\n\r\n", {400}},
+      {"a request line too long", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", {414}},
+      {"a head too large", "GET / HTTP/1.1\r\nX: " + std::string(30000, 'a') + "\r\n\r\n", {431}},
+      {"a malformed one ends the connection", "GET / HTTP/1.1\r\nBad Name: x\r\n\r\nGET / HTTP/1.1\r\n\r\n", {400}},
+  };
+  for (const auto& c : cases) {
+    const Socket s(server.Port());
+    s.Send(c.Sent);
+    EXPECT_EQ(StatusesOf(s.ReadAll(std::chrono::milliseconds(2000))), c.Statuses) << c.What;
+  }
+  EXPECT_EQ(Exchange(server.Port(), Get("/", nullptr)).Status, 200);
+}
+
 TEST(HostRule, NamesOfTheBoundAddress) {
   const HostRule own("192.0.2.7", 8740, {});
   EXPECT_TRUE(own.Allows("192.0.2.7:8740"));
