@@ -11,11 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -23,6 +21,8 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "tapeshelf/serve/HttpMessage.h"
 
 namespace tapeshelf::serve {
 
@@ -46,153 +46,12 @@ constexpr auto kSweepInterval = std::chrono::milliseconds(100);
 // Open connections at most; past them a new one is told 503 (fewer when the process may open
 // fewer files).
 constexpr std::size_t kMaxConnections = 1024;
-// The request line (a longer one gets 414), the whole head (431), a body (413).
-constexpr std::size_t kMaxRequestLine = 8192;
-constexpr std::size_t kMaxHead = 24 * 1024;
-constexpr std::size_t kMaxBody = 64 * 1024;
 // Threads that answer requests: more than the cores, so that a quick request (a folder, the
 // shelf) is not queued behind a few long searches but shares the cores with them.
 constexpr std::size_t kWorkers = 64;
 // The accepting socket's queue of connections not yet taken.
 constexpr int kListenBacklog = 1024;
 
-const char* Reason(int status) {
-  switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Content Too Large";
-    case 414: return "URI Too Long";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return status < 400 ? "OK" : status < 500 ? "Bad Request" : "Internal Server Error";
-  }
-}
-
-// The response as sent: status line, headers (the security ones on every response) and, but
-// for HEAD, the body.
-std::string Serialize(const Response& answer, bool head, bool keepAlive, bool http10) {
-  std::string out;
-  out.reserve(answer.Body.size() + 512);
-  out += "HTTP/1.1 " + std::to_string(answer.Status) + " " + Reason(answer.Status) + "\r\n";
-  out += "Content-Type: " + answer.ContentType + "\r\n";
-  out += "Content-Length: " + std::to_string(answer.Body.size()) + "\r\n";
-  out += "X-Content-Type-Options: nosniff\r\n"
-         "Referrer-Policy: no-referrer\r\n"
-         "Cache-Control: no-cache\r\n"
-         "Content-Security-Policy: default-src 'none'; style-src 'self'; img-src data:; form-action 'self'; "
-         "frame-ancestors 'none'; base-uri 'none'\r\n";
-  for (const auto& [name, value] : answer.Headers) out += name + ": " + value + "\r\n";
-  if (!keepAlive) out += "Connection: close\r\n";
-  else if (http10) out += "Connection: keep-alive\r\n";
-  out += "\r\n";
-  if (!head) out += answer.Body;
-  return out;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-bool HasToken(std::string_view list, std::string_view token) {
-  while (!list.empty()) {
-    const std::size_t comma = list.find(',');
-    std::string_view item = list.substr(0, comma);
-    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
-    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
-    if (EqualsIgnoringCase(item, token)) return true;
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-  return false;
-}
-
-bool IsTokenChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
-
-// A request head taken apart; Status is set when it cannot be answered as asked.
-struct Head {
-  int Status = 0;
-  std::string Method, Target;
-  std::optional<std::string> Host;
-  bool Http10 = false, KeepAlive = true, Chunked = false;
-  std::size_t ContentLength = 0;
-};
-
-Head ParseHead(std::string_view text) {
-  Head head;
-  const auto bad = [&head](int status = 400) {
-    head.Status = status;
-    return head;
-  };
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  if (lines.empty()) return bad();
-  const std::string_view requestLine = lines[0];
-  if (requestLine.size() > kMaxRequestLine) return bad(414);
-  const std::size_t firstSpace = requestLine.find(' ');
-  const std::size_t lastSpace = requestLine.rfind(' ');
-  if (firstSpace == std::string_view::npos || firstSpace == lastSpace) return bad();
-  head.Method = std::string(requestLine.substr(0, firstSpace));
-  head.Target = std::string(requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1));
-  const std::string_view version = requestLine.substr(lastSpace + 1);
-  static const char* const kMethods[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH"};
-  if (std::none_of(std::begin(kMethods), std::end(kMethods), [&](const char* m) { return head.Method == m; }))
-    return bad();
-  if (head.Target.empty() || head.Target.find_first_of(" \t") != std::string::npos) return bad();
-  if (version == "HTTP/1.0") head.Http10 = true;
-  else if (version != "HTTP/1.1") return bad();
-  head.KeepAlive = !head.Http10;
-  bool lengthSeen = false;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    if (line.empty()) continue;
-    const std::size_t colon = line.find(':');
-    if (colon == 0 || colon == std::string_view::npos) return bad();
-    const std::string_view name = line.substr(0, colon);
-    if (!std::all_of(name.begin(), name.end(), IsTokenChar)) return bad();
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    if (EqualsIgnoringCase(name, "Host")) {
-      if (head.Host) return bad();
-      head.Host = std::string(value);
-    } else if (EqualsIgnoringCase(name, "Connection")) {
-      if (HasToken(value, "close")) head.KeepAlive = false;
-      else if (HasToken(value, "keep-alive")) head.KeepAlive = true;
-    } else if (EqualsIgnoringCase(name, "Content-Length")) {
-      if (lengthSeen || value.empty() || value.size() > 12 ||
-          !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return bad();
-      lengthSeen = true;
-      head.ContentLength = std::stoull(std::string(value));
-    } else if (EqualsIgnoringCase(name, "Transfer-Encoding")) {
-      head.Chunked = true;
-    }
-  }
-  if (head.Chunked && lengthSeen) return bad();
-  if (head.ContentLength > kMaxBody) return bad(413);
-  return head;
-}
-
-std::string PathOf(const std::string& target) { return target.substr(0, target.find('?')); }
 
 struct FileCloser {
   int Fd = -1;
@@ -236,7 +95,7 @@ struct WebServer::State {
     std::size_t OutAt = 0, BodyLeft = 0;
     bool CloseAfter = false;
     bool Gone = false;  // the client went while its request was being answered
-    Head Pending;  // the request whose body is being read
+    RequestHead Pending;  // the request whose body is being read
     Clock::time_point Deadline, Since;
   };
   std::unordered_map<int, Connection> Connections;
@@ -246,7 +105,7 @@ struct WebServer::State {
   struct Job {
     int Fd;
     std::uint64_t Id;
-    Head Request;
+    RequestHead Request;
   };
   struct Done {
     int Fd;
@@ -297,12 +156,12 @@ struct WebServer::State {
     try {
       r = Error(status, PathOf(target));
     } catch (...) {
-      r = Response{status, "text/plain; charset=utf-8", std::string(Reason(status)) + "\n", {}};
+      r = Response{status, "text/plain; charset=utf-8", std::string(ReasonPhrase(status)) + "\n", {}};
     }
-    Send(c, Serialize(r, headOnly, false, false), true);
+    Send(c, SerializeResponse(r, headOnly, false, false), true);
   }
 
-  void Hand(Connection& c, Head request) {
+  void Hand(Connection& c, RequestHead request) {
     if (request.Host && Hosts && !Hosts->Allows(*request.Host)) {
       Refuse(c, 403, request.Target, request.Method == "HEAD");
       return;
@@ -340,7 +199,7 @@ struct WebServer::State {
       Refuse(c, 431, "/");
       return;
     }
-    Head head = ParseHead(std::string_view(c.In).substr(0, end));
+    RequestHead head = ParseRequestHead(std::string_view(c.In).substr(0, end));
     c.In.erase(0, end);
     if (head.Status != 0) {
       Refuse(c, head.Status, head.Target.empty() ? "/" : head.Target, head.Method == "HEAD");
@@ -441,7 +300,7 @@ struct WebServer::State {
           r = Response{503, "text/plain; charset=utf-8", "Too many connections.\n", {}};
         }
         r.Headers.emplace_back("Retry-After", "1");
-        const std::string bytes = Serialize(r, false, false, false);
+        const std::string bytes = SerializeResponse(r, false, false, false);
         [[maybe_unused]] const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         ::shutdown(fd, SHUT_WR);
         ::close(fd);
@@ -494,7 +353,7 @@ struct WebServer::State {
         job = std::move(Jobs.front());
         Jobs.pop_front();
       }
-      const Head& h = job.Request;
+      const RequestHead& h = job.Request;
       Response r;
       try {
         r = Answer(h.Method, h.Target);
@@ -504,7 +363,7 @@ struct WebServer::State {
       // The worker sends what the connection takes at once, so that the answer waits for no
       // other thread; the rest, and the connection, go back to the watching thread. The
       // connection stays open and unwatched until then, so its number is no one else's.
-      Done done{job.Fd, job.Id, Serialize(r, h.Method == "HEAD", h.KeepAlive, h.Http10), !h.KeepAlive, false};
+      Done done{job.Fd, job.Id, SerializeResponse(r, h.Method == "HEAD", h.KeepAlive, h.Http10), !h.KeepAlive, false};
       std::size_t sent = 0;
       while (sent < done.Bytes.size()) {
         const ssize_t n = ::send(job.Fd, done.Bytes.data() + sent, done.Bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -227,6 +227,7 @@ TEST_F(ServeGuard, RequestsOnOneConnectionAreAnsweredInOrder) {
       {"a body too large", "POST / HTTP/1.1\r\nContent-Length: 999999\r\n\r\n" + std::string(1000, 'x'), {413}},
       {"a malformed length", "GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", {400}},
       {"a header line without colon", "GET / HTTP/1.1\r\nNoColon\r\n\r\n", {400}},
+      {"a NUL in a header's name", "GET / HTTP/1.1\r\nX" + std::string(1, '\0') + "Y: 1\r\n\r\n", {400}},
       {"another version", "GET / HTTP/2.0\r\n\r\n", {400}},
       {"a request line too long", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", {414}},
       {"a head too large", "GET / HTTP/1.1\r\nX: " + std::string(30000, 'a') + "\r\n\r\n", {431}},
