@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "kasset/frame/ConfigU.h"
+#include "kasset/frame/PathTranslation.h"
+#include "kasset/frame/SettingsDialogs.h"
 #include "kasset/host/Errors.h"
 #include "kasset/host/FARLang.h"
 #include "kasset/platform/Platform.h"
