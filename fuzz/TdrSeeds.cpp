@@ -39,7 +39,7 @@ std::vector<fixture::TdrTape> Tapes() {
 
   // A chain of nested folders, each with a file, and odd names.
   fixture::TdrTape deep;
-  fixture::TdrFolderSpec inner = TdrFolder("LEVEL9", {TdrFile("LAST.TXT", 9)});
+  fixture::TdrFolderRow inner = TdrFolder("LEVEL9", {TdrFile("LAST.TXT", 9)});
   for (int level = 8; level >= 1; --level)
     inner = TdrFolder("LEVEL" + std::to_string(level), {TdrFile("F" + std::to_string(level) + ".TXT", 1)},
                    {inner});
