@@ -1,13 +1,16 @@
 // The plugin library loaded as the host loads it and driven through its exports only, by the
 // scripted host. The input carries a TDR file and then a sequence of calls: entering folders,
 // listing, recording gets, puts and new folders with names from the input, the requested
-// files of a folder, the keys (F2 places the requests, into a request folder of this run),
-// the panel's information and the close question. The host's answers to message boxes,
-// menus and dialogs come from the input as well.
+// files of a folder, the keys (F2 places the requests), the panel's information and the close
+// question. The host's answers to message boxes, menus and dialogs come from the input as
+// well, and so does where Arvid runs: on this machine (the simulated Arvid program, ending
+// with an exit code of the input, or a program that does not exist), or elsewhere (a request
+// folder that is there, missing, or a file).
 //
 // A fault is a crash or sanitizer report, a protocol fault the host notices (a screen never
-// restored, an unknown message number, ...), an item array the host could not read, or an
-// error box of any kind but a damaged TDR file.
+// restored, an unknown message number, ...), an item array the host could not read, an error
+// box of any kind but the one of a damaged TDR file, or a request file the simulated Arvid
+// program finds a faulty line in.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include "kasset/platform/Platform.h"
 #include "tests/kasset/harness/ScriptedHost.h"
 #include "tests/kasset/scenarios/PluginExports.h"
+#include "tests/support/Files.h"
 
 namespace {
 
@@ -107,22 +111,17 @@ class PluginRun {
     fs::current_path(work_ / "source");  // where copied-in files come from
     tape_ = (work_ / "tapes" / "FUZZ.TDR").string();
 
-    // Arvid on another machine: placed requests go into the request folder, and this run's
-    // folder is that machine's drive W:.
-    const std::string key = rootKey_ + "\\KASSET";
-    Store(key, "TapesDirectory", (work_ / "tapes").string());
-    Store(key, "SituatedLocally", "0");
-    Store(key, "RequestFolder", (work_ / "requests").string());
-    Store(key, "DriveLettersSubstitution0", work_.string() + "=W:");
-    Store(key, "DriveLettersSubstitution1", "C:=X:");
-    Store(key, "CDDrive", "E:\\");
+    // For Arvid on another machine, this run's folder is that machine's drive W:.
+    Store("TapesDirectory", (work_ / "tapes").string());
+    Store("DriveLettersSubstitution0", work_.string() + "=W:");
+    Store("DriveLettersSubstitution1", "C:=X:");
+    Store("CDDrive", "E:\\");
+    arvid_ = fixture::ProgramPath("arvidsim");
 
     host_ = std::make_unique<harness::ScriptedHost>(harness::PluginFile("KassetEng.lng"));
     module_ = std::make_unique<harness::PluginModule>(
         harness::PluginFile(harness::PluginLibraryName()));
     api_ = std::make_unique<scenario::PluginExports>(*module_);
-    PluginStartupInfo info = host_->StartupInfo(rootKey_);
-    api_->SetStartupInfo(&info);
     host_->ImproviseAnswers([this](const harness::HostCall& call) { return Answer(call); });
     CheckHost();
   }
@@ -132,6 +131,7 @@ class PluginRun {
     in_ = &in;
     const unsigned flags = in.Byte();
     WriteTape(in.Block(), (flags & 2) == 0);
+    PlaceArvid(flags >> 2, in.Byte());
 
     FarHandle panel;
     if ((flags & 1) == 0) {
@@ -151,15 +151,46 @@ class PluginRun {
     listed_.Clear();
     CheckHost();
     host_->DropAnswers();
+    CheckArvidLog();
     std::error_code ignored;
-    for (const char* folder : {"requests", "tmp"})
-      for (const auto& entry : fs::directory_iterator(work_ / folder, ignored))
-        fs::remove_all(entry.path(), ignored);
+    fs::remove_all(work_ / "requests", ignored);
+    for (const auto& entry : fs::directory_iterator(work_ / "tmp", ignored))
+      fs::remove_all(entry.path(), ignored);
   }
 
  private:
-  static void Store(const std::string& key, const std::string& name, const std::string& value) {
-    if (!platform::RegistryWriteText(key, name, value)) Fault("cannot store setting " + name);
+  void Store(const std::string& name, const std::string& value) const {
+    if (!platform::RegistryWriteText(rootKey_ + "\\KASSET", name, value)) Fault("cannot store setting " + name);
+  }
+
+  // Where this run's requests go, by two bits of the input: bit 0 set, Arvid on this machine,
+  // the simulated program ending with the exit code given (or, for the code 255, a program
+  // that does not exist); bit 0 clear, Arvid elsewhere, and bit 1 set leaves the request
+  // folder missing, or with bit 2 as well makes it a file. The settings are read as the host
+  // hands over its startup record.
+  void PlaceArvid(unsigned choice, unsigned exitCode) {
+    const bool local = (choice & 1) != 0;
+    Store("SituatedLocally", local ? "1" : "0");
+    const std::string program = exitCode == 255 ? (work_ / "no-such-arvid").string() : arvid_;
+    Store("AVComStr", program + " -T" + (work_ / "tapes").string() + " -E" + std::to_string(exitCode) + " -Y");
+    Store("RequestFolder", (work_ / "requests").string());
+    if (local || (choice & 2) == 0)
+      fs::create_directories(work_ / "requests");
+    else if ((choice & 4) != 0)
+      std::ofstream(work_ / "requests") << "a file where the request folder should be";
+    PluginStartupInfo info = host_->StartupInfo(rootKey_);
+    api_->SetStartupInfo(&info);
+  }
+
+  // Every request file the plugin handed to the simulated Arvid program must read cleanly.
+  void CheckArvidLog() const {
+    const fs::path log = work_ / "tapes" / "AVCOMSTR.LOG";
+    std::ifstream in(log, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("BAD ", 0) == 0) Fault("the simulated Arvid program refused the request file: " + line);
+    in.close();
+    std::error_code ignored;
+    fs::remove(log, ignored);
   }
 
   void WriteTape(const std::vector<std::uint8_t>& bytes, bool readOnly) {
@@ -196,10 +227,16 @@ class PluginRun {
   }
 
   harness::DialogAnswer Answer(const harness::HostCall& call) {
+    // The box of a damaged TDR file names the error's kind at the start of its first line
+    // after the title; no text of the input can stand there.
     if (call.Service == "Message" && call.HelpTopic == "Exception") {
-      std::string lines;
-      for (const std::string& line : call.Lines) lines += line + " | ";
-      if (lines.find("ETdrError") == std::string::npos) Fault("error box: " + lines);
+      const bool damagedTape =
+          call.Lines.size() >= 2 && call.Lines[1].rfind("Exception ETdrError in module ", 0) == 0;
+      if (!damagedTape) {
+        std::string lines;
+        for (const std::string& line : call.Lines) lines += line + " | ";
+        Fault("error box: " + lines);
+      }
     }
     harness::DialogAnswer answer;
     // Out of input the host answers Esc, so that no retry loop goes on for ever; settings
@@ -312,6 +349,7 @@ class PluginRun {
 
   fs::path work_;
   std::string tape_;
+  std::string arvid_;
   std::string rootKey_ = "Software\\FarFuzz\\Plugins";
   std::unique_ptr<harness::ScriptedHost> host_;
   std::unique_ptr<harness::PluginModule> module_;
