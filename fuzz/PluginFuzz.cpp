@@ -28,6 +28,7 @@
 #include "fuzz/FuzzInput.h"
 #include "kasset/host/FARIntf.h"
 #include "kasset/platform/Platform.h"
+#include "tests/kasset/harness/HostItems.h"
 #include "tests/kasset/harness/ScriptedHost.h"
 #include "tests/kasset/scenarios/PluginExports.h"
 #include "tests/support/Files.h"
@@ -51,39 +52,7 @@ std::string FieldText(const char (&field)[N]) {
   return std::string(field, static_cast<const char*>(zero) - field);
 }
 
-// Panel items as the host keeps them: copies of the plugin's records with texts of its own.
-class HostItems {
- public:
-  void Clear() {
-    items_.clear();
-    texts_.clear();
-  }
-  void Add(const PluginPanelItem& item) {
-    PluginPanelItem copy = item;
-    copy.Owner = nullptr;
-    copy.CustomColumnData = nullptr;
-    copy.CustomColumnNumber = 0;
-    if (const char* description = item.Description) {
-      texts_.push_back(std::make_unique<std::string>(description));
-      copy.Description = texts_.back()->data();
-    }
-    items_.push_back(copy);
-  }
-  void AddLocal(const std::string& name, std::uint32_t attributes) {
-    PluginPanelItem item{};
-    std::memcpy(item.FindData.cFileName, name.data(), std::min(name.size(), kNameField - 1));
-    item.FindData.dwFileAttributes = attributes;
-    item.FindData.nFileSizeLow = static_cast<std::uint32_t>(name.size());
-    items_.push_back(item);
-  }
-  std::size_t Count() const { return items_.size(); }
-  const PluginPanelItem& operator[](std::size_t i) const { return items_[i]; }
-  PluginPanelItem* Data() { return items_.empty() ? nullptr : items_.data(); }
-
- private:
-  std::vector<PluginPanelItem> items_;
-  std::vector<std::unique_ptr<std::string>> texts_;
-};
+using harness::HostItems;
 
 // Reads every record of an array the plugin handed over, as the host would show it.
 void ReadItems(const PluginPanelItem* items, int count, HostItems* keep) {
@@ -221,7 +190,7 @@ class PluginRun {
   std::string Name() {
     const unsigned pick = in_->Byte();
     if (pick < 128 && listed_.Count() > 0)
-      return FieldText(listed_[pick % listed_.Count()].FindData.cFileName);
+      return FieldText(listed_[static_cast<int>(pick % unsigned(listed_.Count()))].FindData.cFileName);
     if (pick < 160) return (work_ / "dest").string();
     return in_->Text();
   }
@@ -280,13 +249,13 @@ class PluginRun {
       case 2: {  // copy listed items out (a get)
         HostItems chosen;
         const unsigned mask = in.Byte();
-        for (std::size_t i = 0; i < listed_.Count() && i < 8; ++i)
+        for (int i = 0; i < listed_.Count() && i < 8; ++i)
           if ((mask >> i) & 1) chosen.Add(listed_[i]);
         char destination[kNameField] = {};
         const std::string offered = Name();
         std::memcpy(destination, offered.data(), std::min(offered.size(), kNameField - 1));
         const unsigned mode = in.Byte();
-        api_->GetFiles(panel, chosen.Data(), static_cast<int>(chosen.Count()), (mode >> 4) & 1,
+        api_->GetFiles(panel, chosen.Data(), chosen.Count(), (mode >> 4) & 1,
                        destination, kModes[mode & 3]);
         FieldText(destination);
         break;
@@ -296,11 +265,12 @@ class PluginRun {
         const unsigned count = in.Choice(4);
         for (unsigned i = 0; i < count; ++i) {
           const unsigned attributes = in.Byte();
-          local.AddLocal(Name(), attributes & 0x10 ? 0x10 : 0x20);
+          const std::string name = Name();
+          local.AddLocalFile(name, attributes & 0x10 ? 0x10 : 0x20, static_cast<std::uint32_t>(name.size()));
         }
         if (in.Choice(4) == 0 && listed_.Count() > 0) local.Add(listed_[0]);  // an item of the tape
         const unsigned mode = in.Byte();
-        api_->PutFiles(panel, local.Data(), static_cast<int>(local.Count()), (mode >> 4) & 1,
+        api_->PutFiles(panel, local.Data(), local.Count(), (mode >> 4) & 1,
                        kModes[mode & 3]);
         break;
       }
