@@ -9,8 +9,9 @@
 //
 // A fault is a crash or sanitizer report, a protocol fault the host notices (a screen never
 // restored, an unknown message number, ...), an item array the host could not read, an error
-// box of any kind but the one of a damaged TDR file, or a request file the simulated Arvid
-// program finds a faulty line in.
+// box of any kind but the one of a damaged TDR file, or a request file whose lines the
+// simulated Arvid program finds malformed.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,24 +141,47 @@ class PluginRun {
   // hands over its startup record.
   void PlaceArvid(unsigned choice, unsigned exitCode) {
     const bool local = (choice & 1) != 0;
-    Store("SituatedLocally", local ? "1" : "0");
-    const std::string program = exitCode == 255 ? (work_ / "no-such-arvid").string() : arvid_;
-    Store("AVComStr", program + " -T" + (work_ / "tapes").string() + " -E" + std::to_string(exitCode) + " -Y");
-    Store("RequestFolder", (work_ / "requests").string());
     if (local || (choice & 2) == 0)
       fs::create_directories(work_ / "requests");
     else if ((choice & 4) != 0)
       std::ofstream(work_ / "requests") << "a file where the request folder should be";
+    // The settings are written and read again only when they change, as runs are many.
+    const std::string program = exitCode == 255 ? (work_ / "no-such-arvid").string() : arvid_;
+    const std::string command = program + " -T" + (work_ / "tapes").string() + " -E" + std::to_string(exitCode) + " -Y";
+    if (placed_ && local == placedLocally_ && command == placedCommand_) return;
+    Store("SituatedLocally", local ? "1" : "0");
+    Store("AVComStr", command);
+    Store("RequestFolder", (work_ / "requests").string());
     PluginStartupInfo info = host_->StartupInfo(rootKey_);
     api_->SetStartupInfo(&info);
+    placed_ = true;
+    placedLocally_ = local;
+    placedCommand_ = command;
   }
 
-  // Every request file the plugin handed to the simulated Arvid program must read cleanly.
+  // Every request file the plugin handed to the simulated Arvid program must be sound: its
+  // lines end with CR LF, are of the known kinds with their number of fields, free of control
+  // bytes, the dismount line last, the folders of this machine ending in "\". The names and
+  // tape folders in them are the input's (entries of a damaged tape, typed names): a "\" or
+  // an empty name there is the program's own objection, not a fault of the file.
   void CheckArvidLog() const {
+    static const char* const kNameObjections[] = {"name holds \\",
+                                                  "empty name",
+                                                  "empty folder name in tape folder",
+                                                  "tape folder starts with \\",
+                                                  "tape folder ends with \\",
+                                                  "tape folder does not end with \\"};
     const fs::path log = work_ / "tapes" / "AVCOMSTR.LOG";
     std::ifstream in(log, std::ios::binary);
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("BAD ", 0) == 0) Fault("the simulated Arvid program refused the request file: " + line);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("BAD ", 0) != 0) continue;
+      // "BAD <line number>: <reason>: <line>"
+      const std::size_t from = line.find(": ");
+      const std::size_t to = from == std::string::npos ? from : line.find(": ", from + 2);
+      const std::string reason = to == std::string::npos ? std::string() : line.substr(from + 2, to - from - 2);
+      if (std::find(std::begin(kNameObjections), std::end(kNameObjections), reason) == std::end(kNameObjections))
+        Fault("the simulated Arvid program refused the request file: " + line);
+    }
     in.close();
     std::error_code ignored;
     fs::remove(log, ignored);
@@ -320,6 +345,8 @@ class PluginRun {
   fs::path work_;
   std::string tape_;
   std::string arvid_;
+  bool placed_ = false, placedLocally_ = false;
+  std::string placedCommand_;
   std::string rootKey_ = "Software\\FarFuzz\\Plugins";
   std::unique_ptr<harness::ScriptedHost> host_;
   std::unique_ptr<harness::PluginModule> module_;
