@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace tapeshelf::serve {
 
@@ -79,13 +78,13 @@ std::string HostForm(const std::string& address) {
   return address.find(':') != std::string::npos ? "[" + Lower(address) + "]" : Lower(address);
 }
 
-AllowedHost AllowedHost::Parse(std::string_view text) {
+std::optional<AllowedHost> AllowedHost::Parse(std::string_view text) {
   const auto [name, port] = SplitPort(text);
   const bool bracketed = !name.empty() && name.front() == '[';
   if (name.empty() || (port && *port < 0) || (bracketed && name.size() < 3) ||
       (!bracketed && name.find_first_of("[]/ @") != std::string_view::npos))
-    throw std::invalid_argument("invalid host '" + std::string(text) + "' for --allow-host (NAME or NAME:PORT)");
-  return {Lower(name), port.value_or(0)};
+    return std::nullopt;
+  return AllowedHost{Lower(name), port.value_or(0)};
 }
 
 HostRule::HostRule(const std::string& bind, int port, std::vector<AllowedHost> allowed)

@@ -4,6 +4,7 @@
 // really reached by are answered.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,11 +13,12 @@
 namespace tapeshelf::serve {
 
 // A name given with --allow-host: "NAME" (any port) or "NAME:PORT", an IPv6 address in
-// brackets ("[fe80::1]:8080"). Throws std::invalid_argument for a malformed one.
+// brackets ("[fe80::1]:8080").
 struct AllowedHost {
   std::string Name;  // lower case, IPv6 addresses with their brackets
   int Port = 0;      // 0: any port
-  static AllowedHost Parse(std::string_view text);
+  // Nothing for a malformed one.
+  static std::optional<AllowedHost> Parse(std::string_view text);
 };
 
 class HostRule {

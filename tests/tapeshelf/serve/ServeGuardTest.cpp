@@ -255,9 +255,10 @@ TEST(HostRule, NamesOfTheBoundAddress) {
   EXPECT_FALSE(any.Allows("0.0.0.0:8740"));
   EXPECT_FALSE(any.Allows("evil.example:8740"));
   for (const char* bad : {"", ":80", "a:b", "a:0", "a:70000", "[::1", "[]", "a b", "a/b", "user@a"})
-    EXPECT_THROW(AllowedHost::Parse(bad), std::invalid_argument) << bad;
-  EXPECT_EQ(AllowedHost::Parse("Proxy.Example:8443").Name, "proxy.example");
-  EXPECT_EQ(AllowedHost::Parse("[FD00::1]").Name, "[fd00::1]");
+    EXPECT_FALSE(AllowedHost::Parse(bad)) << bad;
+  EXPECT_EQ(AllowedHost::Parse("Proxy.Example:8443")->Name, "proxy.example");
+  EXPECT_EQ(AllowedHost::Parse("Proxy.Example:8443")->Port, 8443);
+  EXPECT_EQ(AllowedHost::Parse("[FD00::1]")->Name, "[fd00::1]");
 }
 
 // 128 silent connections and 128 that send a head one byte at a time: a normal request is

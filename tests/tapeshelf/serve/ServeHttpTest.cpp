@@ -38,7 +38,7 @@ const std::string kYearly866 = "\x83\xAE\xA4\xAE\xA2\xAE\xA9 \xAE\xE2\xE7\xF1\xE
 //   ZETA.TXT 100, ALPHA.TXT 200 "<b>bold</b> & \"quoted\"", ИГРЫ.LST 300
 TdrTape Tape01() {
   TdrTape tape;
-  std::vector<fixture::TdrFileSpec> big;
+  std::vector<fixture::TdrFileRow> big;
   for (int j = 0; j < 1200; ++j) {
     char name[16];
     std::snprintf(name, sizeof name, "F%04d.DAT", j);
