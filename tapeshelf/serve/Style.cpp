@@ -95,6 +95,9 @@ p.empty { color: var(--muted); font-style: italic; padding: .5rem .55rem; }
   .figures { white-space: normal; }
   td.catalogue, td.fault { overflow-wrap: anywhere; }
   .downloads { white-space: normal; }
+  .downloads a { white-space: nowrap; }
+  .pager { gap: .4rem .6rem; }
+  .pager .of { display: none; }
   table.stack, table.stack > thead, table.stack > tbody, table.stack > tfoot { display: block; }
   table.stack tr { display: grid; grid-template-columns: minmax(0, 1fr) auto; gap: .1rem .6rem;
     padding: .4rem .2rem; border-bottom: 1px solid var(--line); }
