@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <thread>
 #include <tuple>
 
@@ -91,6 +92,20 @@ void ExpectInOrder(const std::string& body, const std::vector<std::string>& text
     ASSERT_NE(found, std::string::npos) << where << ": \"" << text << "\" missing or out of order in\n"
                                         << body.substr(body.find("<main>"), 3000);
     at = found + text.size();
+  }
+}
+
+// A page and texts of its body, in order.
+struct PageCase {
+  std::string Target;
+  std::vector<std::string> InOrder;
+};
+
+void ExpectPages(const fixture::ServerProcess& server, std::span<const PageCase> cases) {
+  for (const PageCase& c : cases) {
+    const Answer a = Get(server, c.Target);
+    ASSERT_EQ(a.Status, 200) << c.Target << "\n" << a.Body;
+    ExpectInOrder(a.Body, c.InOrder, c.Target);
   }
 }
 
@@ -238,10 +253,7 @@ TEST_F(ServeHttp, PagersShowTheFirstTheLastAndNearbyPageNumbers) {
 }
 
 TEST_F(ServeHttp, FoldersSortByTheirColumnsAndSayWhenEmpty) {
-  struct Case {
-    std::string Target;
-    std::vector<std::string> InOrder;
-  } cases[] = {
+  const PageCase cases[] = {
       // By size, the largest first (a folder's size is its subtree's); the heading marks it and
       // its next click turns the order.
       {"/tape/TAPE01/?sort=size",
@@ -264,19 +276,12 @@ TEST_F(ServeHttp, FoldersSortByTheirColumnsAndSayWhenEmpty) {
       // An empty folder says so.
       {"/tape/TAPE01/EMPTY/", {"0 entries", "<tr class=\"up\">", "<p class=\"empty\" id=\"empty\">This folder is empty.</p>"}},
   };
-  for (const Case& c : cases) {
-    const Answer a = Get(*server_, c.Target);
-    ASSERT_EQ(a.Status, 200) << c.Target << "\n" << a.Body;
-    ExpectInOrder(a.Body, c.InOrder, c.Target);
-  }
+  ExpectPages(*server_, cases);
   EXPECT_EQ(Get(*server_, "/tape/TAPE01/DOCS/").Body.find("id=\"empty\""), std::string::npos);
 }
 
 TEST_F(ServeHttp, SearchesKeepToATapeOrAFolderAndBelow) {
-  struct Case {
-    std::string Target;
-    std::vector<std::string> InOrder;
-  } cases[] = {
+  const PageCase cases[] = {
       // The tape's and the folder's own search forms.
       {"/tape/TAPE01/",
        {"id=\"scoped-search\" action=\"/find\"", "<input type=\"hidden\" name=\"tape\" value=\"TAPE01\"><input type=\"search\""}},
@@ -299,11 +304,7 @@ TEST_F(ServeHttp, SearchesKeepToATapeOrAFolderAndBelow) {
       {"/find", {"<details class=\"options\" id=\"search-options\" open>"}},
       {"/find?pattern=*.txt", {"<details class=\"options\" id=\"search-options\"><summary>", "5 hits"}},
   };
-  for (const Case& c : cases) {
-    const Answer a = Get(*server_, c.Target);
-    ASSERT_EQ(a.Status, 200) << c.Target << "\n" << a.Body;
-    ExpectInOrder(a.Body, c.InOrder, c.Target);
-  }
+  ExpectPages(*server_, cases);
   const Json api = Json::parse(Get(*server_, "/api/find?pattern=*&tape=TAPE02&under=SAME").Body);
   EXPECT_EQ(api["matches"], 1);
   EXPECT_EQ(api["entries"][0]["path"], "SAME/TWO.TXT");
