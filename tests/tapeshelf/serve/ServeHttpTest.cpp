@@ -469,7 +469,8 @@ TEST_F(ServeHttp, NoAddressBringsAServerError) {
       "%", "%2", "%ZZ", "%C3", "%FF", "%00", "%2F", "&", "=", "pattern=", "description=", "[", "]", "!", "*", "?",
       "/", "..", ":", "~", "page=", "per_page=", "sort=", "order=", "tape=TAPE01", "path=", "mark=", "newer=",
       "older=", "larger=", "type=", "9999999999999999999999", "0", "-1", "2", "\\", "+", "BIG", "DOCS", "a",
-      "%D0%98", "2001-02-29", "T", "K"};
+      "%D0%98", "2001-02-29", "T", "K", "format=csv", "format=jsonl", "under=", "tape=TAPE02", "SAME:2", "size",
+      "desc"};
   std::uint32_t state = 12345;
   const auto next = [&](std::size_t below) {
     state = state * 1103515245u + 12345u;
