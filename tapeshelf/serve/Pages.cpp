@@ -96,9 +96,20 @@ constexpr Column kColumns[] = {
     {"newest", "Newest", false, true, true},      {"free", "Recorded / free", false, false, true},
 };
 
-// A tape's value in a column; nothing for a tape without one (no dates, no tape figures),
-// which goes last in either order.
+// A row's value in a column; nothing for a row without one (a tape without dates or tape
+// figures, an entry without a date or a description), which goes last in either order.
 using Key = std::optional<std::variant<std::uint64_t, std::int64_t, std::string>>;
+
+// The positions of the rows sorted by their keys; rows of equal keys keep their order.
+std::vector<std::size_t> OrderByKeys(const std::vector<Key>& keys, bool descending) {
+  std::vector<std::size_t> rows(keys.size());
+  std::iota(rows.begin(), rows.end(), 0);
+  std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+    if (!keys[a] || !keys[b]) return keys[a].has_value() && !keys[b].has_value();
+    return descending ? *keys[b] < *keys[a] : *keys[a] < *keys[b];
+  });
+  return rows;
+}
 
 Key SortKey(const ShelfTape& slot, std::string_view column) {
   const TapeSummary& t = slot.Served->Summary;
@@ -309,10 +320,7 @@ std::vector<std::uint32_t> SortedEntries(const ShelfTape& slot, std::uint32_t fo
     if (sort.Descending) std::reverse(entries.begin(), entries.end());
     return entries;
   }
-  // Each entry's value, by its position in the listing; entries without one (no date, no
-  // description) go last in either order.
-  using Value = std::optional<std::variant<std::uint64_t, std::int64_t, std::string>>;
-  std::vector<Value> values(entries.size());
+  std::vector<Key> values(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = tape.Entries[entries[i]];
     if (column == "size") values[i] = e.Size;
@@ -322,15 +330,9 @@ std::vector<std::uint32_t> SortedEntries(const ShelfTape& slot, std::uint32_t fo
       values[i] = UpperCaseUtf8(tape.Utf8(tape.EntryDescription(e)));
     }
   }
-  std::vector<std::size_t> order(entries.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (!values[a] || !values[b]) return values[a].has_value() && !values[b].has_value();
-    return sort.Descending ? *values[b] < *values[a] : *values[a] < *values[b];
-  });
   std::vector<std::uint32_t> sorted;
   sorted.reserve(entries.size());
-  for (std::size_t i : order) sorted.push_back(entries[i]);
+  for (std::size_t i : OrderByKeys(values, sort.Descending)) sorted.push_back(entries[i]);
   return sorted;
 }
 
@@ -392,16 +394,9 @@ Response ShelfPage(const Shelf& shelf, const Query& query) {
   const auto column = std::find_if(std::begin(kColumns), std::end(kColumns), [&](const Column& c) { return c.Key == sorted; });
   const bool descending = order.empty() ? (column != std::end(kColumns) && column->DescendingFirst) : order == "desc";
 
-  std::vector<std::size_t> rows(shelf.Tapes.size());
-  std::iota(rows.begin(), rows.end(), 0);
-  if (!sorted.empty()) {
-    std::vector<Key> keys;
-    for (const auto& t : shelf.Tapes) keys.push_back(SortKey(t, sorted));
-    std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
-      if (!keys[a] || !keys[b]) return keys[a].has_value() && !keys[b].has_value();
-      return descending ? *keys[b] < *keys[a] : *keys[a] < *keys[b];
-    });
-  }
+  std::vector<Key> keys;
+  for (const auto& t : shelf.Tapes) keys.push_back(sorted.empty() ? Key() : SortKey(t, sorted));
+  const std::vector<std::size_t> rows = OrderByKeys(keys, descending);
 
   std::string body = "<h1>Shelf</h1>\n<p class=\"muted\">" + Count(shelf.Tapes.size()) +
                      (shelf.Tapes.size() == 1 ? " tape, " : " tapes, ") + Count(shelf.Total.Entries) + " entries";
