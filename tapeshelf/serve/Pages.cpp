@@ -466,7 +466,8 @@ Response FolderPage(const ShelfTape& slot, std::uint32_t folder, const Query& qu
   body += "<p class=\"muted\" id=\"folder-summary\">" + Count(entries.size()) +
           (entries.size() == 1 ? " entry, " : " entries, ") + Bytes(size) + " \u00B7 " + FormatName(tape.Format) +
           " catalogue <span class=\"wide\">" + EscapeHtml(tape.Catalogue) + "</span>";
-  if (!entries.empty()) body += DownloadLinks([&](DownloadFormat f) { return address("format=" + std::string(DownloadParameter(f))); });
+  if (!entries.empty() && entries.size() <= kMaxDownloadEntries)
+    body += DownloadLinks([&](DownloadFormat f) { return address("format=" + std::string(DownloadParameter(f))); });
   body += "</p>\n";
   body += ScopedSearchForm(slot, folder);
   if (mark && !markedAt)
