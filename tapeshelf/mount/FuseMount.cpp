@@ -305,7 +305,8 @@ int RunMount(const MountRequest& request) {
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     paths.push_back(error ? path : absolute.lexically_normal().string());
   }
-  serve::ShelfKeeper keeper(paths, request.Jobs);
+  // A file system has no searches: the tapes go without the name index.
+  serve::ShelfKeeper keeper(paths, request.Jobs, false);
   Mounted state(keeper, {::getuid(), ::getgid(), std::time(nullptr)});
   const std::shared_ptr<const ShelfTree> firstTree = state.Current();
   const serve::Shelf& first = firstTree->Shelf();

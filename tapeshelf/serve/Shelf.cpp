@@ -6,8 +6,8 @@
 
 namespace tapeshelf::serve {
 
-ServedTape::ServedTape(tapeshelf::Tape tape)
-    : Tape(std::move(tape)), Summary(Summarize(Tape)), Folders(Tape), Names(Tape) {
+ServedTape::ServedTape(tapeshelf::Tape tape, bool indexNames)
+    : Tape(std::move(tape)), Summary(Summarize(Tape)), Folders(Tape), Names(indexNames ? NameIndex(Tape) : NameIndex()) {
   // A tape in service stays for as long as its catalogue does: what its reading reserved
   // beyond its entries and texts goes back.
   Tape.Entries.shrink_to_fit();

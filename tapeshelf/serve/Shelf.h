@@ -19,7 +19,8 @@
 namespace tapeshelf::serve {
 
 struct ServedTape {
-  explicit ServedTape(tapeshelf::Tape tape);
+  // `indexNames`: with the name index of the searches (a view without searches goes without).
+  explicit ServedTape(tapeshelf::Tape tape, bool indexNames = true);
   tapeshelf::Tape Tape;
   TapeSummary Summary;
   FolderIndex Folders;

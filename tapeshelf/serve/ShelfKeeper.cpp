@@ -26,8 +26,8 @@ ShelfKeeper::FileState ShelfKeeper::StateOf(const std::string& path) {
   return state;
 }
 
-ShelfKeeper::ShelfKeeper(std::vector<std::string> arguments, unsigned jobs)
-    : arguments_(std::move(arguments)), jobs_(jobs == 0 ? DefaultJobs() : jobs) {
+ShelfKeeper::ShelfKeeper(std::vector<std::string> arguments, unsigned jobs, bool indexNames)
+    : arguments_(std::move(arguments)), jobs_(jobs == 0 ? DefaultJobs() : jobs), indexNames_(indexNames) {
   Refresh();
   if (!current_) {
     auto empty = std::make_shared<Shelf>();
@@ -64,7 +64,7 @@ bool ShelfKeeper::Refresh() {
   std::atomic<std::size_t> next{0};
   const auto serve = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < loaded.size();)
-      if (loaded[i].Loaded) served[i] = std::make_shared<const ServedTape>(std::move(*loaded[i].Loaded));
+      if (loaded[i].Loaded) served[i] = std::make_shared<const ServedTape>(std::move(*loaded[i].Loaded), indexNames_);
   };
   std::vector<std::thread> builders;
   for (std::size_t t = 1; t < std::min<std::size_t>(jobs_, loaded.size()); ++t) builders.emplace_back(serve);

@@ -20,7 +20,8 @@ namespace tapeshelf::serve {
 class ShelfKeeper {
  public:
   // Reads the shelf named by the arguments (catalogue files and folders) on `jobs` threads.
-  ShelfKeeper(std::vector<std::string> arguments, unsigned jobs);
+  // `indexNames`: the tapes get the name index of the searches (see ServedTape).
+  ShelfKeeper(std::vector<std::string> arguments, unsigned jobs, bool indexNames = true);
 
   std::shared_ptr<const Shelf> Current() const;
 
@@ -47,6 +48,7 @@ class ShelfKeeper {
 
   std::vector<std::string> arguments_;
   unsigned jobs_;
+  bool indexNames_;
   std::map<std::string, Known> known_;  // by catalogue path
   std::vector<std::string> order_;      // the catalogues of the last look, in shelf order
   std::vector<std::pair<std::string, std::string>> scanFaults_;
