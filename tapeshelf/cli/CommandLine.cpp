@@ -17,6 +17,11 @@ const char* const kHelp =
     "  export PATH...         every entry of every tape\n"
     "  stats PATH...          one row per tape and a total row\n"
     "  serve PATH...          the shelf as web pages (see tapeshelf serve --help)\n"
+    "  verify CATALOGUE[:FOLDER] DIR  a restored folder against the tape\n"
+    "  check DIR PATH...      which tapes hold each file below DIR\n"
+    "  copies PATH...         the files of the shelf and their copies on other tapes\n"
+    "  request PATH... --get TAPE:/path --requests FOLDER --to DEST\n"
+    "                         request files for the Arvid software\n"
     "\n"
     "A PATH is a catalogue file, or a folder searched for *.AVT and *.TDR files\n"
     "in any case; each file is taken by its content.\n"
@@ -32,6 +37,24 @@ const char* const kHelp =
     "      --newer DATE       dated at or after DATE (YYYY-MM-DD or\n"
     "                         YYYY-MM-DDTHH:MM:SS)\n"
     "      --older DATE       dated strictly before DATE\n"
+    "Options of verify, check and copies (see tapeshelf(1) for the matching rule):\n"
+    "      --tz ZONE          dates of this machine in ZONE (default: the local zone)\n"
+    "      --dst              also accept dates one hour apart\n"
+    "      --ignore-dates     compare names and sizes only\n"
+    "      --strict           verify: extra files in DIR count as differences\n"
+    "      --missing          check: only the files on no tape\n"
+    "      --by name,size|size  check: leave the date, or date and name, out\n"
+    "      --single           copies: only files held by one tape\n"
+    "      --tapes            copies: per tape, what no other tape holds\n"
+    "Options of request:\n"
+    "      --get TAPE:/path   an item to get (repeatable)\n"
+    "      --from FILE        items from find's output in FILE (- for standard input)\n"
+    "      --requests FOLDER  the shared request folder\n"
+    "      --to DEST          the destination as the Arvid machine names it\n"
+    "      --computer NAME    the computer name of the request files\n"
+    "      --dismount         end each file with the dismount line\n"
+    "Options of export:\n"
+    "      --mtree            the tapes as an mtree(5) specification\n"
     "Options of ls:\n"
     "  -R, --recursive        everything below the folder\n"
     "Options of every command:\n"
@@ -65,6 +88,10 @@ Command ParseCommand(const std::string& word) {
   if (word == "ls") return Command::Ls;
   if (word == "export") return Command::Export;
   if (word == "stats") return Command::Stats;
+  if (word == "verify") return Command::Verify;
+  if (word == "check") return Command::Check;
+  if (word == "copies") return Command::Copies;
+  if (word == "request") return Command::Request;
   throw UsageError("unknown command '" + word + "'");
 }
 
@@ -78,6 +105,48 @@ Moment DateValue(const std::string& option, const std::string& text) {
   const std::optional<Moment> m = ParseMoment(text);
   if (!m) throw UsageError("invalid date '" + text + "' for " + option + " (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)");
   return *m;
+}
+
+// The options of verify, check, copies, request and export --mtree; false for a name that is
+// none of them.
+bool ParseRestoreOption(Parser& p, const std::string& name, const std::optional<std::string>& inline_) {
+  CommandLine& r = p.Result;
+  RestoreOptions& o = r.Restore;
+  const Command what = r.What;
+  const bool comparing = what == Command::Verify || what == Command::Check || what == Command::Copies;
+  const auto applies = [&](bool allowed) {
+    if (!allowed) throw UsageError("option " + name + " does not apply to this command");
+  };
+  const auto flag = [&](bool allowed, bool& target) {
+    applies(allowed);
+    if (inline_) throw UsageError("option " + name + " takes no value");
+    target = true;
+  };
+  const auto value = [&](bool allowed) {
+    applies(allowed);
+    return p.Value(name, inline_);
+  };
+  if (name == "--mtree") flag(what == Command::Export, r.Mtree);
+  else if (name == "--strict") flag(what == Command::Verify, o.Strict);
+  else if (name == "--missing") flag(what == Command::Check, o.MissingOnly);
+  else if (name == "--single") flag(what == Command::Copies, o.Single);
+  else if (name == "--tapes") flag(what == Command::Copies, o.PerTape);
+  else if (name == "--dismount") flag(what == Command::Request, o.Dismount);
+  else if (name == "--dst") flag(comparing, o.DstHour);
+  else if (name == "--ignore-dates") flag(comparing, o.IgnoreDates);
+  else if (name == "--tz") o.Zone = value(comparing);
+  else if (name == "--by") {
+    const std::string by = value(what == Command::Check);
+    if (by == "name,size") o.IgnoreDates = true;
+    else if (by == "size") o.IgnoreDates = true, o.NamesInRule = false;
+    else if (by != "name,size,date") throw UsageError("invalid value '" + by + "' for --by (name,size or size)");
+  } else if (name == "--get") o.Gets.push_back(value(what == Command::Request));
+  else if (name == "--from") o.From = value(what == Command::Request);
+  else if (name == "--requests") o.RequestFolder = value(what == Command::Request);
+  else if (name == "--to") o.Destination = value(what == Command::Request);
+  else if (name == "--computer") o.Computer = value(what == Command::Request);
+  else return false;
+  return true;
 }
 
 }  // namespace
@@ -160,6 +229,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       r.Query.Newer = DateValue(name, p.Value(name, inline_));
     } else if (name == "--older" && isFind) {
       r.Query.Older = DateValue(name, p.Value(name, inline_));
+    } else if (ParseRestoreOption(p, name, inline_)) {
     } else if (name == "--description" || name == "--type" || name == "--larger" || name == "--smaller" ||
                name == "--newer" || name == "--older") {
       throw UsageError("option " + name + " does not apply to this command");
@@ -192,6 +262,27 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     case Command::Export:
     case Command::Stats:
       if (operands.empty()) throw UsageError("this command needs at least one catalogue or folder");
+      r.Paths = operands;
+      break;
+    case Command::Verify:
+      if (operands.size() != 2) throw UsageError("verify needs a catalogue (CATALOGUE[:FOLDER]) and a folder");
+      r.Catalogue = operands[0];
+      r.Restore.Dir = operands[1];
+      break;
+    case Command::Check:
+      if (operands.size() < 2) throw UsageError("check needs a folder and at least one catalogue or folder");
+      r.Restore.Dir = operands[0];
+      r.Paths.assign(operands.begin() + 1, operands.end());
+      break;
+    case Command::Copies:
+      if (operands.empty()) throw UsageError("this command needs at least one catalogue or folder");
+      r.Paths = operands;
+      break;
+    case Command::Request:
+      if (operands.empty()) throw UsageError("request needs at least one catalogue or folder");
+      if (r.Restore.Gets.empty() && !r.Restore.From) throw UsageError("request needs --get TAPE:/path or --from FILE");
+      if (r.Restore.RequestFolder.empty()) throw UsageError("request needs --requests FOLDER");
+      if (r.Restore.Destination.empty()) throw UsageError("request needs --to DEST");
       r.Paths = operands;
       break;
     case Command::Help:

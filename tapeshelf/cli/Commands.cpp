@@ -1,5 +1,7 @@
 #include "tapeshelf/cli/Commands.h"
 
+#include "tapeshelf/cli/RestoreCommands.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -11,10 +13,10 @@ namespace tapeshelf::cli {
 
 namespace {
 
-constexpr int kStdout = 0, kStderr = 1;
-// Text a job gathers before handing it on, and what a job may hold while others are ahead.
-constexpr std::size_t kPieceSize = 256 * 1024;
+// What a job may hold while others are ahead.
 constexpr std::size_t kHoldLimit = 4 * 1024 * 1024;
+
+}  // namespace
 
 std::string FaultLine(const std::string& path, const std::string& fault) {
   return "tapeshelf: " + path + ": " + fault + "\n";
@@ -38,6 +40,8 @@ OrderedOutput MakeOutput(Console& console) {
       },
       kHoldLimit);
 }
+
+namespace {
 
 // find and export: the matching entries of every tape, in shelf order.
 int RunEntries(const CommandLine& line, Console& console) {
@@ -77,6 +81,8 @@ int RunEntries(const CommandLine& line, Console& console) {
   return kExitDone;
 }
 
+}  // namespace
+
 bool SameName(std::string_view a, std::string_view b) {
   return UpperCaseUtf8(a) == UpperCaseUtf8(b);
 }
@@ -102,6 +108,8 @@ std::optional<std::uint32_t> FindEntry(const Tape& tape, const std::string& path
   }
   return current;
 }
+
+namespace {
 
 int RunLs(const CommandLine& line, Console& console) {
   std::string fault;
@@ -189,11 +197,19 @@ int RunCommand(const CommandLine& line, Console& console) {
       return kExitDone;
     case Command::Find:
     case Command::Export:
-      return RunEntries(line, console);
+      return line.Mtree ? RunMtreeExport(line, console) : RunEntries(line, console);
     case Command::Ls:
       return RunLs(line, console);
     case Command::Stats:
       return RunStats(line, console);
+    case Command::Verify:
+      return RunVerify(line, console);
+    case Command::Check:
+      return RunCheck(line, console);
+    case Command::Copies:
+      return RunCopies(line, console);
+    case Command::Request:
+      return RunRequest(line, console);
   }
   return kExitTrouble;
 }

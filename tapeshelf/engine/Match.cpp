@@ -129,6 +129,21 @@ std::int64_t CivilSeconds(int year, int month, int day, int hour, int minute, in
   return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 
+std::string WallText(std::int64_t seconds) {
+  std::int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+  const std::int64_t inDay = seconds - days * 86400;
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t shifted = (5 * dayOfYear + 2) / 153;
+  const int day = static_cast<int>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+  const int month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
+  const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+  return IsoText(Moment{year, month, day, int(inDay / 3600), int(inDay / 60 % 60), int(inDay % 60)});
+}
+
 std::optional<std::int64_t> DosWallSeconds(std::uint32_t dosTime) {
   const std::optional<Moment> m = DosMoment(dosTime);
   if (!m) return std::nullopt;

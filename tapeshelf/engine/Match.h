@@ -41,6 +41,8 @@ inline bool SizesMatch(std::uint64_t local, std::uint64_t tape) {
 
 // Seconds of a wall-clock time counted from 1970-01-01T00:00:00 of the same clock.
 std::int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int second);
+// "YYYY-MM-DDTHH:MM:SS" of such seconds.
+std::string WallText(std::int64_t seconds);
 // The wall-clock time a DOS date stands for, or nothing when it is no calendar date.
 std::optional<std::int64_t> DosWallSeconds(std::uint32_t dosTime);
 
