@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "files/Lookup.h"
+#include "requests/RequestFile.h"
 #include "kasset/platform/Platform.h"
 #include "kasset/platform/PosixInternal.h"
 
@@ -229,6 +230,13 @@ bool CreateNewFile(const std::string& path, const std::vector<std::uint8_t>& byt
   return WriteNewFile(path, bytes);
 }
 
+int LinkNewName(const std::string& from, const std::string& to) {
+  const std::string nativeFrom = NativePath(from), nativeTo = NativePath(to);
+  if (nativeFrom.empty() || nativeTo.empty()) return 2;
+  if (::link(nativeFrom.c_str(), nativeTo.c_str()) == 0) return 0;
+  return errno == EEXIST ? 1 : 2;
+}
+
 bool RemoveFile(const std::string& path) {
   const std::string native = NativePath(path);
   struct stat info;
@@ -246,11 +254,7 @@ std::string TempFolder() {
 std::string ComputerName() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return std::string();
-  std::string result(name);
-  result = result.substr(0, result.find('.'));
-  for (char& c : result) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  if (result.size() > 15) result.resize(15);
-  return result;
+  return requests::HostComputerName(name);
 }
 
 std::string CurrentFolder() {
