@@ -31,7 +31,7 @@ fixture::TdrTape Tape01() {
   return tape;
 }
 
-class Request : public ::testing::Test {
+class RequestCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     fixture::WriteTdr(folder_.File("shelf/TAPE01.TDR"), Tape01());
@@ -60,7 +60,7 @@ class Request : public ::testing::Test {
   fixture::TempFolder folder_;
 };
 
-TEST_F(Request, OneFilePerTapeInTheOrderGiven) {
+TEST_F(RequestCommand, OneFilePerTapeInTheOrderGiven) {
   const auto result = Run({"--to", "C:\\RESTORE", "--get", "TAPE01:/DOCS/B.DOC", "--get", "tape02:/GAME.EXE",
                            "--get", "TAPE01:/README.TXT", "--get", "TAPE01:/пИСЬМА", "--get", "TAPE01:/DOCS/OLD",
                            "--get", "TAPE01:/DOCS/OLD/A.DOC"});
@@ -78,7 +78,7 @@ TEST_F(Request, OneFilePerTapeInTheOrderGiven) {
   EXPECT_EQ(Written(), expected);
 }
 
-TEST_F(Request, TheFirstFreeNumberBesideOtherMachinesFiles) {
+TEST_F(RequestCommand, TheFirstFreeNumberBesideOtherMachinesFiles) {
   fixture::WriteText(Requests() + "/COMP.000", "mine");
   fixture::WriteText(Requests() + "/COMP.001", "mine too");
   fixture::WriteText(Requests() + "/OTHER.002", "another machine's");
@@ -93,7 +93,7 @@ TEST_F(Request, TheFirstFreeNumberBesideOtherMachinesFiles) {
   EXPECT_EQ(Written(), expected);
 }
 
-TEST_F(Request, ItemsFromFindsOutput) {
+TEST_F(RequestCommand, ItemsFromFindsOutput) {
   fixture::TempFolder scratch;
   fixture::WriteText(scratch.File("found.txt"),
                      "TAPE01:/DOCS/B.DOC  2  2001-05-17T12:30:00\n"
@@ -111,7 +111,7 @@ TEST_F(Request, ItemsFromFindsOutput) {
   EXPECT_EQ(Written().at("COMP.000"), "GET-FILE|DOCS\\|B.DOC|C:\\R\\\r\nGET-FILE|DOCS\\OLD\\|A.DOC|C:\\R\\\r\n");
 }
 
-TEST_F(Request, RefusalsWriteNothing) {
+TEST_F(RequestCommand, RefusalsWriteNothing) {
   const struct {
     std::vector<std::string> Arguments;
     const char* Message;
