@@ -69,12 +69,7 @@ int RunCheck(const CommandLine& line, Console& console) {
   OrderedOutput output = MakeOutput(console);
   std::atomic<bool> unreadable{false};
   ReadShelf(scan.Catalogues, JobsOf(line), output, [&](std::size_t index, LoadedCatalogue& catalogue) {
-    if (!catalogue.Loaded) {
-      std::string text = FaultLine(catalogue.Path, catalogue.Fault);
-      output.Add(index, text, kStderr);
-      unreadable = true;
-      return;
-    }
+    if (ReportUnread(index, catalogue, output, unreadable)) return;
     const Tape& tape = *catalogue.Loaded;
     EntryPaths paths(tape);
     std::vector<Copy>& copies = found[index];

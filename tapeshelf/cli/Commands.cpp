@@ -28,6 +28,15 @@ bool ReportScanFaults(const ShelfScan& scan, Console& console) {
   return !scan.Faults.empty();
 }
 
+bool ReportUnread(std::size_t index, const LoadedCatalogue& catalogue, OrderedOutput& output,
+                  std::atomic<bool>& unreadable) {
+  if (catalogue.Loaded) return false;
+  std::string text = FaultLine(catalogue.Path, catalogue.Fault);
+  output.Add(index, text, kStderr);
+  unreadable = true;
+  return true;
+}
+
 unsigned JobsOf(const CommandLine& line) { return line.Jobs != 0 ? line.Jobs : DefaultJobs(); }
 
 OrderedOutput MakeOutput(Console& console) {
@@ -54,12 +63,7 @@ int RunEntries(const CommandLine& line, Console& console) {
   std::atomic<std::uint64_t> matches{0};
   OrderedOutput output = MakeOutput(console);
   ReadShelf(scan.Catalogues, JobsOf(line), output, [&](std::size_t index, LoadedCatalogue& catalogue) {
-    if (!catalogue.Loaded) {
-      std::string text = FaultLine(catalogue.Path, catalogue.Fault);
-      output.Add(index, text, kStderr);
-      unreadable = true;
-      return;
-    }
+    if (ReportUnread(index, catalogue, output, unreadable)) return;
     const Tape& tape = *catalogue.Loaded;
     const CompiledQuery& compiled = query.For(tape);
     EntryPaths paths(tape);
@@ -159,12 +163,7 @@ int RunStats(const CommandLine& line, Console& console) {
   OrderedOutput output = MakeOutput(console);
   std::atomic<bool> unreadable{false};
   ReadShelf(scan.Catalogues, JobsOf(line), output, [&](std::size_t index, LoadedCatalogue& catalogue) {
-    if (!catalogue.Loaded) {
-      std::string text = FaultLine(catalogue.Path, catalogue.Fault);
-      output.Add(index, text, kStderr);
-      unreadable = true;
-      return;
-    }
+    if (ReportUnread(index, catalogue, output, unreadable)) return;
     summaries[index] = Summarize(*catalogue.Loaded);
   });
   trouble = trouble || unreadable;

@@ -110,12 +110,7 @@ int RunCopies(const CommandLine& line, Console& console) {
   {
     OrderedOutput output = MakeOutput(console);
     ReadShelf(scan.Catalogues, JobsOf(line), output, [&](std::size_t index, LoadedCatalogue& catalogue) {
-      if (!catalogue.Loaded) {
-        std::string text = FaultLine(catalogue.Path, catalogue.Fault);
-        output.Add(index, text, kStderr);
-        unreadable = true;
-        return;
-      }
+      if (ReportUnread(index, catalogue, output, unreadable)) return;
       const Tape& tape = *catalogue.Loaded;
       names[index] = tape.Name;
       entryCounts[index] = static_cast<std::uint32_t>(tape.Entries.size());

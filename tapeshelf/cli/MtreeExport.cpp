@@ -56,12 +56,7 @@ int RunMtreeExport(const CommandLine& line, Console& console) {
   std::atomic<bool> unreadable{false};
   OrderedOutput output = MakeOutput(console);
   ReadShelf(scan.Catalogues, JobsOf(line), output, [&](std::size_t index, LoadedCatalogue& catalogue) {
-    if (!catalogue.Loaded) {
-      std::string text = FaultLine(catalogue.Path, catalogue.Fault);
-      output.Add(index, text, kStderr);
-      unreadable = true;
-      return;
-    }
+    if (ReportUnread(index, catalogue, output, unreadable)) return;
     const Tape& tape = *catalogue.Loaded;
     std::string text = "./";
     AppendMtreeName(text, tape.Name);

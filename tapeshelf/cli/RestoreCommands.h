@@ -2,6 +2,7 @@
 // and export --mtree, each in a file of its own, and the parts of the other commands they use.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@ std::string FaultLine(const std::string& path, const std::string& fault);
 // Reports what the shelf scan could not take; true when something was reported.
 bool ReportScanFaults(const ShelfScan& scan, Console& console);
 unsigned JobsOf(const CommandLine& line);
+// For a catalogue that could not be read: its fault goes to standard error in its turn, and
+// `unreadable` is set. False when the catalogue was read.
+bool ReportUnread(std::size_t index, const LoadedCatalogue& catalogue, OrderedOutput& output,
+                  std::atomic<bool>& unreadable);
 OrderedOutput MakeOutput(Console& console);
 // Names compared as the shelf's case rules allow.
 bool SameName(std::string_view a, std::string_view b);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tapeshelf/engine/Match.h"
+#include "tests/support/AvtBuilder.h"
 
 namespace {
 
@@ -15,10 +16,8 @@ using tapeshelf::DateMatch;
 using tapeshelf::FoldedLocalName;
 using tapeshelf::NameMatch;
 
-std::uint32_t Dos(int year, int month, int day, int hour, int minute, int second) {
-  return std::uint32_t(year - 1980) << 25 | std::uint32_t(month) << 21 | std::uint32_t(day) << 16 |
-         std::uint32_t(hour) << 11 | std::uint32_t(minute) << 5 | std::uint32_t(second / 2);
-}
+// A DOS date and time as a tape entry holds them.
+constexpr auto Dos = fixture::DosTime;
 
 // Folds a tape name the way a tape of that format stores it.
 std::string TapeFolded(CatalogueFormat format, const std::string& stored) {
