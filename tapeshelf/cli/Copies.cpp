@@ -1,8 +1,8 @@
 // copies PATH...: the redundancy of the shelf. The files of all tapes are grouped by the
 // matching rule (folded name, size, date): a first reading keeps a small record per file and
 // sorts them into groups, so that memory stays a few dozen bytes per entry; a second reading
-// writes every file with its group and the number of tapes that hold it, or, with --tapes, the
-// sums per tape come from the records alone.
+// writes every file with its group and the number of tapes that hold it; with --tapes the sums
+// per tape come from the records alone.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -28,7 +28,7 @@ struct FileRecord {
   std::uint32_t DosTime;  // 0 when dates are left out; undated files group apart
   std::uint32_t Size;
   std::uint32_t Tape;
-  std::uint32_t Entry;
+  std::uint32_t File;  // the file's number among its tape's files, in listing order
 };
 
 // The folded character of each byte of a code page, as FoldedTapeName folds it; the byte that
@@ -67,29 +67,38 @@ bool Before(const FileRecord& a, const FileRecord& b) {
   if (a.Key != b.Key) return a.Key < b.Key;
   if (a.DosTime != b.DosTime) return a.DosTime < b.DosTime;
   if (a.Tape != b.Tape) return a.Tape < b.Tape;
-  return a.Entry < b.Entry;
+  return a.File < b.File;
 }
 
-// Sorts in slices on several threads, then merges neighbouring slices, also in parallel.
-void SortInParallel(std::vector<FileRecord>& records, unsigned jobs) {
-  const std::size_t slices = std::max<std::size_t>(1, std::min<std::size_t>(jobs, records.size() / 65536 + 1));
-  std::vector<std::size_t> bounds(slices + 1);
-  for (std::size_t i = 0; i <= slices; ++i) bounds[i] = records.size() * i / slices;
-  const auto at = [&](std::size_t i) { return records.begin() + static_cast<std::ptrdiff_t>(i); };
-  {
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < slices; ++i)
-      threads.emplace_back([&, i] { std::sort(at(bounds[i]), at(bounds[i + 1]), Before); });
-    for (std::thread& t : threads) t.join();
+// All the records in order: spread over buckets by the top bits of their keys (every bucket
+// holds whole groups, and the buckets follow each other in key order), then each bucket
+// sorted on its own, the buckets shared out among several threads. The tapes' records go as
+// they are spread.
+std::vector<FileRecord> SortedRecords(std::vector<std::vector<FileRecord>>& perTape, unsigned jobs) {
+  constexpr int kBucketBits = 10;
+  constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
+  const auto bucketOf = [](const FileRecord& r) { return static_cast<std::size_t>(r.Key >> (64 - kBucketBits)); };
+  std::vector<std::size_t> start(kBuckets + 1, 0);
+  for (const auto& records : perTape)
+    for (const FileRecord& r : records) ++start[bucketOf(r) + 1];
+  for (std::size_t b = 0; b < kBuckets; ++b) start[b + 1] += start[b];
+  std::vector<FileRecord> sorted(start[kBuckets]);
+  std::vector<std::size_t> next(start.begin(), start.end() - 1);
+  for (auto& records : perTape) {
+    for (const FileRecord& r : records) sorted[next[bucketOf(r)]++] = r;
+    std::vector<FileRecord>().swap(records);
   }
-  for (std::size_t width = 1; width < slices; width *= 2) {
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i + width < slices; i += 2 * width) {
-      const std::size_t first = bounds[i], middle = bounds[i + width], last = bounds[std::min(i + 2 * width, slices)];
-      threads.emplace_back([&, first, middle, last] { std::inplace_merge(at(first), at(middle), at(last), Before); });
-    }
-    for (std::thread& t : threads) t.join();
-  }
+  std::atomic<std::size_t> bucket{0};
+  const auto work = [&] {
+    for (std::size_t b; (b = bucket.fetch_add(1)) < kBuckets;)
+      std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(start[b]),
+                sorted.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), Before);
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < std::max(1u, jobs); ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  return sorted;
 }
 
 }  // namespace
@@ -105,7 +114,7 @@ int RunCopies(const CommandLine& line, Console& console) {
   const std::array<char32_t, 256> oemFold = FoldTable(Oem866()), ansiFold = FoldTable(Ansi1251());
   std::vector<std::vector<FileRecord>> perTape(tapes);
   std::vector<std::string> names(tapes);
-  std::vector<std::uint32_t> entryCounts(tapes, 0);
+  std::vector<std::uint32_t> entryCounts(tapes, 0), fileCounts(tapes, 0);
   std::atomic<bool> unreadable{false};
   {
     OrderedOutput output = MakeOutput(console);
@@ -117,6 +126,7 @@ int RunCopies(const CommandLine& line, Console& console) {
       std::vector<FileRecord>& records = perTape[index];
       records.reserve(static_cast<std::size_t>(
           std::count_if(tape.Entries.begin(), tape.Entries.end(), [](const Entry& e) { return e.Kind == EntryKind::File; })));
+      fileCounts[index] = static_cast<std::uint32_t>(records.capacity());
       const std::array<char32_t, 256>& fold = tape.CodePage == &Oem866() ? oemFold : ansiFold;
       for (std::uint32_t i = 0; i < tape.Entries.size(); ++i) {
         const Entry& e = tape.Entries[i];
@@ -124,95 +134,97 @@ int RunCopies(const CommandLine& line, Console& console) {
         std::uint32_t time = 0;
         if (dates) time = DosMoment(e.DosTime) ? e.DosTime : 0xFFFFFFFFu;
         records.push_back({NameSizeKey(tape.EntryName(e), fold, e.Size), time, static_cast<std::uint32_t>(e.Size),
-                           static_cast<std::uint32_t>(index), i});
+                           static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(records.size())});
       }
     });
   }
   trouble = trouble || unreadable;
-  std::vector<FileRecord> records;
-  {
-    std::size_t total = 0;
-    for (const auto& r : perTape) total += r.size();
-    records.reserve(total);
-    for (auto& r : perTape) {
-      records.insert(records.end(), r.begin(), r.end());
-      std::vector<FileRecord>().swap(r);
-    }
-  }
-  SortInParallel(records, JobsOf(line));
+  std::vector<FileRecord> records = SortedRecords(perTape, JobsOf(line));
 
-  // Each group's number of tapes.
-  struct Group {
-    std::uint32_t Tapes;
+
+  // Each file's group and the number of tapes that hold the group, and each tape's sums,
+  // found on several threads, each taking whole groups of its slice of the records. A group is
+  // named by the number of its first file among the shelf's files (the first of its sorted
+  // records).
+  struct FileGroup {
+    std::uint32_t Group = 0;
+    std::uint32_t Holders = 0;  // tapes
   };
-  constexpr std::uint32_t kNoGroup = 0xFFFFFFFFu;  // folders
-  std::vector<Group> groups;
-  std::vector<std::vector<std::uint32_t>> groupOf(tapes);
-  for (std::size_t t = 0; t < tapes; ++t) groupOf[t].assign(entryCounts[t], kNoGroup);
-  for (std::size_t begin = 0; begin < records.size();) {
-    std::size_t end = begin + 1;
-    while (end < records.size() && records[end].Key == records[begin].Key &&
-           records[end].DosTime == records[begin].DosTime)
-      ++end;
-    Group g{0};
-    std::uint32_t lastTape = 0xFFFFFFFFu;
-    for (std::size_t i = begin; i < end; ++i) {
-      if (records[i].Tape != lastTape) ++g.Tapes, lastTape = records[i].Tape;
-      groupOf[records[i].Tape][records[i].Entry] = static_cast<std::uint32_t>(groups.size());
+  std::vector<std::uint64_t> firstNumber(tapes + 1, 0);
+  for (std::size_t t = 0; t < tapes; ++t) firstNumber[t + 1] = firstNumber[t] + fileCounts[t];
+  std::vector<std::vector<FileGroup>> groupOf(tapes);
+  for (std::size_t t = 0; t < tapes; ++t) groupOf[t].resize(fileCounts[t]);
+  struct TapeSums {
+    std::uint64_t Files = 0, Bytes = 0, SingleFiles = 0, SingleBytes = 0;
+  };
+  const std::size_t workers =
+      std::max<std::size_t>(1, std::min<std::size_t>(JobsOf(line), records.size() / 65536 + 1));
+  std::vector<std::vector<TapeSums>> sums(workers, std::vector<TapeSums>(o.PerTape ? tapes : 0));
+  const auto sameGroup = [&](std::size_t a, std::size_t b) {
+    return records[a].Key == records[b].Key && records[a].DosTime == records[b].DosTime;
+  };
+  {
+    // Slice bounds moved forward to the start of a group.
+    std::vector<std::size_t> bounds(workers + 1, records.size());
+    bounds[0] = 0;
+    for (std::size_t w = 1; w < workers; ++w) {
+      std::size_t at = std::max(bounds[w - 1], records.size() * w / workers);
+      while (at > 0 && at < records.size() && sameGroup(at - 1, at)) ++at;
+      bounds[w] = at;
     }
-    groups.push_back(g);
-    begin = end;
+    std::vector<std::thread> threads;
+    for (std::size_t w = 0; w < workers; ++w)
+      threads.emplace_back([&, w] {
+        for (std::size_t begin = bounds[w]; begin < bounds[w + 1];) {
+          std::size_t end = begin + 1;
+          std::uint32_t holders = 1;
+          for (; end < records.size() && sameGroup(begin, end); ++end)
+            if (records[end].Tape != records[end - 1].Tape) ++holders;
+          const auto group = static_cast<std::uint32_t>(firstNumber[records[begin].Tape] + records[begin].File + 1);
+          for (std::size_t i = begin; i < end; ++i) {
+            const FileRecord& r = records[i];
+            groupOf[r.Tape][r.File] = {group, holders};
+            if (o.PerTape) {
+              TapeSums& sum = sums[w][r.Tape];
+              ++sum.Files, sum.Bytes += r.Size;
+              if (holders == 1) ++sum.SingleFiles, sum.SingleBytes += r.Size;
+            }
+          }
+          begin = end;
+        }
+      });
+    for (std::thread& t : threads) t.join();
   }
+  std::vector<FileRecord>().swap(records);
 
   if (o.PerTape) {
     // Per tape: its files and bytes, and those no other tape holds.
-    std::vector<std::uint64_t> files(tapes), bytes(tapes), singleFiles(tapes), singleBytes(tapes);
-    for (const FileRecord& r : records) {
-      ++files[r.Tape], bytes[r.Tape] += r.Size;
-      if (groups[groupOf[r.Tape][r.Entry]].Tapes == 1) ++singleFiles[r.Tape], singleBytes[r.Tape] += r.Size;
-    }
     const RecordWriter writer(line.Format, kTapeColumns);
     std::string out = writer.Header();
     for (std::size_t t = 0; t < tapes; ++t) {
       if (names[t].empty()) continue;
-      const bool safe = singleFiles[t] == 0;
+      TapeSums sum;
+      for (const auto& worker : sums)
+        sum.Files += worker[t].Files, sum.Bytes += worker[t].Bytes, sum.SingleFiles += worker[t].SingleFiles,
+            sum.SingleBytes += worker[t].SingleBytes;
+      const bool safe = sum.SingleFiles == 0;
       Json record;
       record["tape"] = names[t];
-      record["files"] = files[t];
-      record["bytes"] = bytes[t];
-      record["single_files"] = singleFiles[t];
-      record["single_bytes"] = singleBytes[t];
+      record["files"] = sum.Files;
+      record["bytes"] = sum.Bytes;
+      record["single_files"] = sum.SingleFiles;
+      record["single_bytes"] = sum.SingleBytes;
       record["safe"] = safe;
       writer.Append(out,
-                    Printable(names[t]) + "  " + std::to_string(files[t]) + " files, " + std::to_string(bytes[t]) +
-                        " bytes; on no other tape: " + std::to_string(singleFiles[t]) + " files, " +
-                        std::to_string(singleBytes[t]) + " bytes" + (safe ? "  (every file has a copy elsewhere)" : ""),
+                    Printable(names[t]) + "  " + std::to_string(sum.Files) + " files, " + std::to_string(sum.Bytes) +
+                        " bytes; on no other tape: " + std::to_string(sum.SingleFiles) + " files, " +
+                        std::to_string(sum.SingleBytes) + " bytes" +
+                        (safe ? "  (every file has a copy elsewhere)" : ""),
                     record);
     }
     console.Out(out);
     if (!console.Good() || trouble) return kExitTrouble;
     return kExitDone;
-  }
-  std::vector<FileRecord>().swap(records);
-
-  // Group numbers in shelf order of their first files; each file's group is turned into its
-  // number here, and the tapes of each group are kept by number, so that the second reading
-  // goes through both in order.
-  std::vector<std::uint32_t> holdersOf(groups.size() + 1, 0);
-  {
-    std::vector<std::uint32_t> number(groups.size(), 0);
-    std::uint32_t next = 0;
-    for (std::size_t t = 0; t < tapes; ++t)
-      for (std::size_t i = 0; i < groupOf[t].size(); ++i) {
-        const std::uint32_t g = groupOf[t][i];
-        if (g == kNoGroup) continue;
-        if (number[g] == 0) {
-          number[g] = ++next;
-          holdersOf[next] = groups[g].Tapes;
-        }
-        groupOf[t][i] = number[g];
-      }
-    std::vector<Group>().swap(groups);
   }
 
   // Second reading: every file with its group.
@@ -225,11 +237,13 @@ int RunCopies(const CommandLine& line, Console& console) {
     EntryPaths paths(tape);
     const std::string shownName = Printable(tape.Name) + ":/";
     std::string text;
+    std::uint32_t file = 0;
     for (std::uint32_t i = 0; i < tape.Entries.size(); ++i) {
       const Entry& e = tape.Entries[i];
       if (e.Kind != EntryKind::File) continue;
-      const std::uint32_t g = groupOf[index][i];
-      const std::uint32_t holders = holdersOf[g];
+      const FileGroup& group = groupOf[index][file++];
+      const std::uint32_t g = group.Group;
+      const std::uint32_t holders = group.Holders;
       if (o.Single && holders != 1) continue;
       if (line.Format == OutputFormat::Text) {
         // Written directly: a line per file of the shelf.

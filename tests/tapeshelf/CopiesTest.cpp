@@ -38,8 +38,8 @@ TEST_F(Copies, GroupsSingleFilesAndTapes) {
   } cases[] = {
       {{},
        {"A:/WORK/PLAN.TXT  group 1  3 tapes", "A:/WORK/BUDGET.XLS  group 2  1 tape", "B:/OLD.TXT  group 3  1 tape",
-        "B:/WORK/PLAN.TXT  group 1  3 tapes", "C:/plan.txt  group 1  3 tapes", "C:/BUDGET.XLS  group 4  1 tape"}},
-      {{"--single"}, {"A:/WORK/BUDGET.XLS  group 2  1 tape", "B:/OLD.TXT  group 3  1 tape", "C:/BUDGET.XLS  group 4  1 tape"}},
+        "B:/WORK/PLAN.TXT  group 1  3 tapes", "C:/plan.txt  group 1  3 tapes", "C:/BUDGET.XLS  group 6  1 tape"}},
+      {{"--single"}, {"A:/WORK/BUDGET.XLS  group 2  1 tape", "B:/OLD.TXT  group 3  1 tape", "C:/BUDGET.XLS  group 6  1 tape"}},
       {{"--single", "--ignore-dates"}, {"B:/OLD.TXT  group 3  1 tape"}},
       {{"--tapes"},
        {"A  2 files, 300 bytes; on no other tape: 1 files, 200 bytes",
