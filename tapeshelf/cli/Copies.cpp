@@ -70,34 +70,50 @@ bool Before(const FileRecord& a, const FileRecord& b) {
   return a.File < b.File;
 }
 
+// Runs work(i) for i in [0, count) on `jobs` threads.
+template <typename Work>
+void InParallel(std::size_t count, unsigned jobs, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  const auto run = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < std::max(1u, jobs); ++t) threads.emplace_back(run);
+  run();
+  for (std::thread& t : threads) t.join();
+}
+
 // All the records in order: spread over buckets by the top bits of their keys (every bucket
-// holds whole groups, and the buckets follow each other in key order), then each bucket
-// sorted on its own, the buckets shared out among several threads. The tapes' records go as
-// they are spread.
+// holds whole groups, and the buckets follow each other in key order), each tape's records by
+// a thread of their own, then each bucket sorted on its own. The tapes' records go as they are
+// spread.
 std::vector<FileRecord> SortedRecords(std::vector<std::vector<FileRecord>>& perTape, unsigned jobs) {
   constexpr int kBucketBits = 10;
   constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
   const auto bucketOf = [](const FileRecord& r) { return static_cast<std::size_t>(r.Key >> (64 - kBucketBits)); };
-  std::vector<std::size_t> start(kBuckets + 1, 0);
-  for (const auto& records : perTape)
-    for (const FileRecord& r : records) ++start[bucketOf(r) + 1];
-  for (std::size_t b = 0; b < kBuckets; ++b) start[b + 1] += start[b];
-  std::vector<FileRecord> sorted(start[kBuckets]);
-  std::vector<std::size_t> next(start.begin(), start.end() - 1);
-  for (auto& records : perTape) {
-    for (const FileRecord& r : records) sorted[next[bucketOf(r)]++] = r;
-    std::vector<FileRecord>().swap(records);
+  // Where each tape's records of each bucket go: counted per tape, then laid out bucket by
+  // bucket, tape after tape.
+  const std::size_t tapes = perTape.size();
+  std::vector<std::uint32_t> counts(tapes * kBuckets, 0);
+  InParallel(tapes, jobs, [&](std::size_t t) {
+    for (const FileRecord& r : perTape[t]) ++counts[t * kBuckets + bucketOf(r)];
+  });
+  std::vector<std::size_t> start(kBuckets + 1, 0), at(tapes * kBuckets);
+  std::size_t offset = 0;
+  for (std::size_t b = 0; b < kBuckets; ++b) {
+    start[b] = offset;
+    for (std::size_t t = 0; t < tapes; ++t) at[t * kBuckets + b] = offset, offset += counts[t * kBuckets + b];
   }
-  std::atomic<std::size_t> bucket{0};
-  const auto work = [&] {
-    for (std::size_t b; (b = bucket.fetch_add(1)) < kBuckets;)
-      std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(start[b]),
-                sorted.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), Before);
-  };
-  std::vector<std::thread> threads;
-  for (unsigned t = 1; t < std::max(1u, jobs); ++t) threads.emplace_back(work);
-  work();
-  for (std::thread& t : threads) t.join();
+  start[kBuckets] = offset;
+  std::vector<FileRecord> sorted(offset);
+  InParallel(tapes, jobs, [&](std::size_t t) {
+    for (const FileRecord& r : perTape[t]) sorted[at[t * kBuckets + bucketOf(r)]++] = r;
+    std::vector<FileRecord>().swap(perTape[t]);
+  });
+  InParallel(kBuckets, jobs, [&](std::size_t b) {
+    std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(start[b]),
+              sorted.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), Before);
+  });
   return sorted;
 }
 
