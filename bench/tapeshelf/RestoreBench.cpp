@@ -151,25 +151,29 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
-  const Measure check = Best({tapeshelf, "check", local, shelf, "--tz", "UTC0"}, root + "/check.out");
-  const Measure findAll = Best({tapeshelf, "find", "*", shelf}, root + "/find.out");
-  const Measure findLocal = Best({"find", local, "-printf", "%s %T@ %p\\n"}, root + "/find-local.out");
-  const Measure copies = Best({tapeshelf, "copies", shelf}, root + "/copies.out");
+  // Every output goes to the null device, so that what is timed is the same work.
+  const Measure check = Best({tapeshelf, "check", local, shelf, "--tz", "UTC0"});
+  const Measure findAll = Best({tapeshelf, "find", "*", shelf});
+  const Measure findLocal = Best({"find", local, "-printf", "%s %T@ %p\\n"});
+  const Measure copies = Best({tapeshelf, "copies", shelf});
+  const Measure copiesTapes = Best({tapeshelf, "copies", "--tapes", shelf});
   const Measure exported = Best({tapeshelf, "export", shelf});
-  const Measure verify = Best({tapeshelf, "verify", vcatalogue, restored, "--tz", "UTC0"}, root + "/verify.out");
-  const Measure findRestored = Best({"find", restored, "-printf", "%s %T@ %p\\n"}, root + "/find-restored.out");
+  const Measure verify = Best({tapeshelf, "verify", vcatalogue, restored, "--tz", "UTC0"});
+  const Measure findRestored = Best({"find", restored, "-printf", "%s %T@ %p\\n"});
 
   std::printf("\n%-44s %9s %12s %10s %6s\n", "run", "seconds", "CPU seconds", "peak MB", "exit");
   Row("tapeshelf check LOCAL SHELF", check);
   Row("tapeshelf find '*' SHELF", findAll);
   Row("find LOCAL -printf", findLocal);
   Row("tapeshelf copies SHELF", copies);
+  Row("tapeshelf copies --tapes SHELF", copiesTapes);
   Row("tapeshelf export SHELF", exported);
   Row("tapeshelf verify TAPE RESTORED", verify);
   Row("find RESTORED -printf", findRestored);
   std::printf("\ncheck / (find '*' + find -printf): %.2f (at most 2 wanted)\n",
               check.Seconds / (findAll.Seconds + findLocal.Seconds));
-  std::printf("copies / export: %.2f (at most 2 wanted)\n", copies.Seconds / exported.Seconds);
+  std::printf("copies / export: %.2f (at most 2 wanted); copies --tapes / export: %.2f\n",
+              copies.Seconds / exported.Seconds, copiesTapes.Seconds / exported.Seconds);
   const double limitMb = (64.0 * double(entries) + double(exported.PeakKilobytes) * 1024.0) / (1024.0 * 1024.0);
   std::printf("copies peak memory: %.1f MB, limit 64 B x %zu entries + export's %.1f MB = %.1f MB\n",
               double(copies.PeakKilobytes) / 1024.0, entries, double(exported.PeakKilobytes) / 1024.0, limitMb);
