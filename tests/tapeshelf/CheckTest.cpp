@@ -93,3 +93,21 @@ TEST_F(Check, EveryFileOnATapeAndBadInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CheckMarks, AliasAndUndatedCopies) {
+  fixture::TempFolder folder;
+  fixture::TdrTape tape;
+  tape.Root = fixture::TdrFolder("", {fixture::TdrFile("LONGRE~1.TXT", 10),
+                                      fixture::TdrFile("OLD.DAT", 20).Dated(0x1A00 | 13 << 5 | 1, 0)});  // month 13
+  fixture::WriteTdr(folder.File("shelf/T.TDR"), tape);
+  fixture::MakeLocalTree(folder.File("here"), {{"Long report.txt", 10}, {"old.dat", 20, 1995}});
+  const auto result = fixture::RunTapeshelf({"check", folder.File("here"), folder.File("shelf"), "--tz", "UTC0"});
+  EXPECT_EQ(fixture::Lines(result.Out),
+            (std::vector<std::string>{"Long report.txt  T:/LONGRE~1.TXT (alias)", "old.dat  T:/OLD.DAT (undated)",
+                                      "on a tape: 2 files, 30 bytes; on two or more: 0 files, 0 bytes; on none: 0 files, 0 bytes"}));
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+}
+
+}  // namespace
