@@ -38,8 +38,9 @@ const char* const kHelp =
     "                         YYYY-MM-DDTHH:MM:SS)\n"
     "      --older DATE       dated strictly before DATE\n"
     "Options of verify, check and copies (see tapeshelf(1) for the matching rule):\n"
-    "      --tz ZONE          dates of this machine in ZONE (default: the local zone)\n"
-    "      --dst              also accept dates one hour apart\n"
+    "      --tz ZONE          verify, check: dates of this machine in ZONE (default:\n"
+    "                         the local zone)\n"
+    "      --dst              verify, check: also accept dates one hour apart\n"
     "      --ignore-dates     compare names and sizes only\n"
     "      --strict           verify: extra files in DIR count as differences\n"
     "      --missing          check: only the files on no tape\n"
@@ -111,6 +112,8 @@ std::vector<Option> RestoreOptionTable(CommandLine& r) {
     else if (value != "name,size,date") throw UsageError("invalid value '" + value + "' for --by (name,size or size)");
   };
   const bool request = what == Command::Request;
+  // copies compares tapes with tapes: no local clock takes part.
+  const bool local = what == Command::Verify || what == Command::Check;
   return {
       {{"--mtree"}, false, set(r.Mtree), what == Command::Export},
       {{"--strict"}, false, set(o.Strict), what == Command::Verify},
@@ -118,9 +121,9 @@ std::vector<Option> RestoreOptionTable(CommandLine& r) {
       {{"--by"}, true, by, what == Command::Check},
       {{"--single"}, false, set(o.Single), what == Command::Copies},
       {{"--tapes"}, false, set(o.PerTape), what == Command::Copies},
-      {{"--dst"}, false, set(o.DstHour), comparing},
+      {{"--dst"}, false, set(o.DstHour), local},
       {{"--ignore-dates"}, false, set(o.IgnoreDates), comparing},
-      {{"--tz"}, true, optionalText(o.Zone), comparing},
+      {{"--tz"}, true, optionalText(o.Zone), local},
       {{"--get"}, true, [&o](const std::string&, const std::string& value) { o.Gets.push_back(value); }, request},
       {{"--from"}, true, optionalText(o.From), request},
       {{"--requests"}, true, text(o.RequestFolder), request},
