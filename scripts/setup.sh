@@ -11,8 +11,9 @@ TAPE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Packages of the native build and its tests; dpkg-dev finds the Debian package's
 # dependencies (dpkg-shlibdeps), groff-base checks the manual pages, nlohmann-json3-dev and
-# libcpp-httplib-dev (found through pkg-config) serve tapeshelf's JSON and web server.
-TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev dpkg-dev groff-base nlohmann-json3-dev pkg-config libcpp-httplib-dev)
+# libcpp-httplib-dev (found through pkg-config) serve tapeshelf's JSON and web server;
+# libarchive-tools gives the tests bsdtar, which reads tapeshelf's mtree export back.
+TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev dpkg-dev groff-base nlohmann-json3-dev pkg-config libcpp-httplib-dev libarchive-tools)
 # tapeshelf mount builds on libfuse3-dev when it is there; its tests mount with fuse3 and read
 # the extended attributes with getfattr (attr).
 TAPE_NATIVE_PACKAGES+=(libfuse3-dev fuse3 attr)

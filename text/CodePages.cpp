@@ -1,9 +1,11 @@
 #include "text/CodePages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 #include "text/Texts.h"
+#include "text/Utf8.h"
 
 namespace text {
 
@@ -76,6 +78,20 @@ std::string WinToDos(std::string s) {
 
 void WinToDosInPlace(std::span<char> s) {
   for (char& c : s) c = static_cast<char>(kWinToDos[static_cast<unsigned char>(c)]);
+}
+
+std::optional<std::string> FromUtf8(std::string_view utf8, const CodePage& page) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::optional<char32_t> c = DecodeUtf8(utf8, at);
+    if (!c) return std::nullopt;
+    // U+FFFD stands for 1251's unassigned byte, which holds no character of its own.
+    const auto byte = *c == 0xFFFD ? page.end() : std::find(page.begin(), page.end(), *c);
+    if (byte == page.end()) return std::nullopt;
+    out += static_cast<char>(byte - page.begin());
+  }
+  return out;
 }
 
 std::string OemToUtf8(std::string_view s) { return ToUtf8(s, kOem866); }

@@ -1,8 +1,7 @@
 #include "kasset/frame/Texts.h"
 
-#include <algorithm>
-
 #include "kasset/platform/Platform.h"
+#include "requests/RequestFile.h"
 
 namespace kasset {
 
@@ -18,11 +17,6 @@ std::string PreferNonEmpty(const std::string& fallback, const std::string& prefe
   return preferred.empty() ? fallback : preferred;
 }
 
-bool FitsRequestField(const std::string& text) {
-  return std::none_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte == '|' || byte < 0x20 || byte == 0x7F;
-  });
-}
+bool FitsRequestField(const std::string& text) { return requests::FitsField(text); }
 
 }  // namespace kasset

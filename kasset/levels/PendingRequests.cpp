@@ -22,9 +22,6 @@ namespace {
 
 constexpr std::size_t kMenuTextLimit = 127;
 constexpr std::size_t kNameLimit = 259;
-constexpr std::size_t kComputerNameLimit = 15;
-// Request file numbers tried before the folder counts as unusable.
-constexpr int kRequestNumberLimit = 1000000;
 
 // The item as a request keeps it: no reference to a text of the host's.
 PluginPanelItem StoredItem(const PluginPanelItem& item) { return WithoutHostTexts(item); }
@@ -53,19 +50,44 @@ bool AcceptNames(const std::vector<const PluginPanelItem*>& items) {
   });
 }
 
-std::vector<std::uint8_t> CrLfLines(const std::vector<std::string>& lines) {
-  std::vector<std::uint8_t> bytes;
-  for (const std::string& line : lines) {
-    bytes.insert(bytes.end(), line.begin(), line.end());
-    bytes.push_back('\r');
-    bytes.push_back('\n');
+// The language file's format of a request line: the kind names are the same in every
+// language, but the lines are the language file's texts.
+int LineFormat(requests::LineKind kind) {
+  switch (kind) {
+    case requests::LineKind::GetFolder: return MRequestGetFolder;
+    case requests::LineKind::GetFile: return MRequestGetFile;
+    case requests::LineKind::MakeFolder: return MRequestNewFolder;
+    case requests::LineKind::PutFolder: return MRequestPutFolder;
+    case requests::LineKind::PutFile: return MRequestPutFile;
+    case requests::LineKind::Dismount: return MRequestDismount;
   }
-  return bytes;
+  return MRequestDismount;
 }
 
-bool FileExists(const std::string& path) {
-  return platform::FileAttributes(OemToAnsi(path)) != platform::kInvalidAttributes;
-}
+// The request folder as the platform reaches it: names of files joined to the folder's path
+// (OEM, with its final "\").
+class PlatformRequestFolder : public requests::RequestFolder {
+ public:
+  explicit PlatformRequestFolder(std::string folder) : folder_(std::move(folder)) {}
+  bool Exists(const std::string& name) override {
+    return platform::FileAttributes(Path(name)) != platform::kInvalidAttributes;
+  }
+  bool CreateNew(const std::string& name, const std::vector<std::uint8_t>& bytes) override {
+    return platform::CreateNewFile(Path(name), bytes);
+  }
+  Placed PlaceUnder(const std::string& temporary, const std::string& name) override {
+    switch (platform::LinkNewName(Path(temporary), Path(name))) {
+      case 0: return Placed::Done;
+      case 1: return Placed::Taken;
+      default: return Placed::Failed;
+    }
+  }
+  void Remove(const std::string& name) override { platform::RemoveFile(Path(name)); }
+
+ private:
+  std::string Path(const std::string& name) const { return OemToAnsi(folder_ + name); }
+  std::string folder_;
+};
 
 }  // namespace
 
@@ -179,36 +201,36 @@ std::vector<std::string> PendingRequests::MenuLines() const {
   return lines;
 }
 
-std::vector<PendingRequests::LineFields> PendingRequests::RequestLineFields() const {
-  std::vector<LineFields> lines;
+std::vector<requests::Line> PendingRequests::RequestLineFields() const {
+  using requests::LineKind;
+  std::vector<requests::Line> lines;
   lines.reserve(requests_.size() + 1);
-  for (const PendingRequest& request : requests_)
+  for (const PendingRequest& request : requests_) {
     if (const PendingGet* get = std::get_if<PendingGet>(&request))
-      lines.push_back(
-          {IsFolder(get->Item) ? MRequestGetFolder : MRequestGetFile,
-           {get->TapeFolder, RequestName(get->Item), FolderForArvid(get->Destination)}});
-  for (const PendingRequest& request : requests_)
-    if (const PendingFolder* folder = std::get_if<PendingFolder>(&request))
-      lines.push_back({MRequestNewFolder, {folder->Parent, folder->Name}});
-  for (const PendingRequest& request : requests_)
-    if (const PendingPut* put = std::get_if<PendingPut>(&request))
-      lines.push_back({IsFolder(put->Item) ? MRequestPutFolder : MRequestPutFile,
+      lines.push_back({IsFolder(get->Item) ? LineKind::GetFolder : LineKind::GetFile,
+                       {get->TapeFolder, RequestName(get->Item), FolderForArvid(get->Destination)}});
+    else if (const PendingFolder* folder = std::get_if<PendingFolder>(&request))
+      lines.push_back({LineKind::MakeFolder, {folder->Parent, folder->Name}});
+    else if (const PendingPut* put = std::get_if<PendingPut>(&request))
+      lines.push_back({IsFolder(put->Item) ? LineKind::PutFolder : LineKind::PutFile,
                        {FolderForArvid(put->Source), RequestName(put->Item), put->TapeFolder}});
-  if (settings_.AddDismount) lines.push_back({MRequestDismount, {}});
+  }
+  if (settings_.AddDismount) lines.push_back({LineKind::Dismount, {}});
+  requests::PutInFileOrder(lines);
   return lines;
 }
 
 std::vector<std::string> PendingRequests::RequestLines() const {
   std::vector<std::string> lines;
-  for (const LineFields& line : RequestLineFields()) {
+  for (const requests::Line& line : RequestLineFields()) {
     std::vector<FormatArg> args(line.Fields.begin(), line.Fields.end());
-    lines.push_back(FormatMsg(line.Format, args));
+    lines.push_back(FormatMsg(LineFormat(line.Kind), args));
   }
   return lines;
 }
 
 bool PendingRequests::WriteRequestFile(const std::string& path) const {
-  return platform::CreateNewFile(OemToAnsi(path), CrLfLines(RequestLines()));
+  return platform::CreateNewFile(OemToAnsi(path), requests::FileBytes(RequestLines()));
 }
 
 // ---- Placing ----------------------------------------------------------------------------
@@ -235,9 +257,11 @@ void PendingRequests::Place() {
 void PendingRequests::Send() {
   // The settings may have changed since the requests were recorded: every field is tested
   // again in the form the file would carry, and nothing is written when one does not fit.
-  for (const LineFields& line : RequestLineFields())
-    for (const std::string& field : line.Fields)
-      if (!AcceptRequestText(field)) return;
+  const std::vector<requests::Line> lines = RequestLineFields();
+  if (const std::optional<std::string> unfit = requests::FirstUnfitField(lines)) {
+    AcceptRequestText(*unfit);
+    return;
+  }
 
   const bool local = settings_.SituatedLocally;
   std::string folder = local ? AnsiToOem(platform::TempFolder()) : settings_.RequestFolder;
@@ -252,32 +276,21 @@ void PendingRequests::Send() {
     return;
   }
   AddTrailingBackslash(folder);
-  std::string computer = AnsiToOem(platform::ComputerName());
-  if (computer.empty()) computer = "KASSET";
-  if (computer.size() > kComputerNameLimit) computer.resize(kComputerNameLimit);
+  const std::string computer = requests::ComputerName(AnsiToOem(platform::ComputerName()));
 
-  // The first number under which no file exists; a name taken between the test and the
-  // creation moves on to the next number, so that no other request file is ever replaced.
-  int number = 0;
+  // The file is written whole under a temporary name and then placed under the first free
+  // name, so that no other request file is ever replaced.
+  PlatformRequestFolder requestFolder(folder);
+  const std::vector<std::uint8_t> bytes = requests::FileBytes(RequestLines());
   std::string path;
   for (;;) {
-    while (number < kRequestNumberLimit) {
-      path = FormatText("%s%s.%.3d", {folder, computer, number});
-      if (!FileExists(path)) break;
-      ++number;
-    }
-    if (number < kRequestNumberLimit) {
-      if (WriteRequestFile(path)) break;
-      if (FileExists(path)) {
-        ++number;
-        continue;
-      }
-    }
+    const requests::Created created = requests::CreateRequestFile(requestFolder, computer, bytes);
+    path = folder + (created.Name.empty() ? requests::FileName(computer, 0) : created.Name);
+    if (created.Made) break;
     const int answer =
         ShowMessage(FMSG_WARNING, help::kRequestProblems,
                     {MRequestProblemTitle, MRequestWriteFailed, path, MRetry, MCancel}, 2);
     if (answer != 0) return;
-    if (number >= kRequestNumberLimit) number = 0;
   }
 
   if (!local || RunArvid(path)) Clear();

@@ -11,6 +11,7 @@
 #include "kasset/frame/ConfigU.h"
 #include "kasset/frame/LevelU.h"
 #include "kasset/host/FARIntf.h"
+#include "requests/RequestFile.h"
 
 namespace kasset {
 
@@ -78,13 +79,8 @@ class PendingRequests {
   bool CloseQuery();
 
  private:
-  // One line of the request file before it is formatted: its message and its fields, in the
-  // form the file carries them.
-  struct LineFields {
-    int Format;
-    std::vector<std::string> Fields;
-  };
-  std::vector<LineFields> RequestLineFields() const;
+  // The lines of the request file before they are formatted, in file order.
+  std::vector<requests::Line> RequestLineFields() const;
   // A folder of this machine as the request lines name it.
   std::string FolderForArvid(const std::string& folder) const;
   // Writes the request file and, with Arvid on this machine, runs Arvid on it.

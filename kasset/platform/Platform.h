@@ -69,6 +69,10 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path);
 // False when the name is taken or on any failure (a partly written file is removed).
 bool CreateNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 bool RemoveFile(const std::string& path);
+// Gives the file `from` the further (or new) name `to` only if no file has that name, in one
+// step of the system, so that no file is ever replaced: 0 done, 1 the name is taken, 2 any
+// other failure.
+int LinkNewName(const std::string& from, const std::string& to);
 
 // The short (8.3) form of an existing path, which holds no space; empty when the system gives
 // none (a missing path; short names switched off on the volume).

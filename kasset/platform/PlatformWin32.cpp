@@ -202,6 +202,14 @@ bool CreateNewFile(const std::string& path, const std::vector<std::uint8_t>& byt
 
 bool RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
 
+int LinkNewName(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken; unlike a hard
+  // link it also works on the shared folders of other machines.
+  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? 1 : 2;
+}
+
 std::string ShortPath(const std::string& path) {
   const DWORD needed = ::GetShortPathNameA(path.c_str(), nullptr, 0);
   if (needed == 0) return std::string();

@@ -15,6 +15,7 @@
 #include "files/Lookup.h"
 #include "kasset/platform/Platform.h"
 #include "kasset/platform/PosixInternal.h"
+#include "requests/RequestFile.h"
 #include "text/Ascii.h"
 
 namespace platform {
@@ -218,6 +219,13 @@ bool CreateNewFile(const std::string& path, const std::vector<std::uint8_t>& byt
   return WriteNewFile(path, bytes);
 }
 
+int LinkNewName(const std::string& from, const std::string& to) {
+  const std::string nativeFrom = posix::NativeLongPath(from), nativeTo = posix::NativeLongPath(to);
+  if (nativeFrom.empty() || nativeTo.empty()) return 2;
+  if (::link(nativeFrom.c_str(), nativeTo.c_str()) == 0) return 0;
+  return errno == EEXIST ? 1 : 2;
+}
+
 bool RemoveFile(const std::string& path) {
   const std::string native = posix::NativeLongPath(path);
   struct stat info;
@@ -235,11 +243,7 @@ std::string TempFolder() {
 std::string ComputerName() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return std::string();
-  std::string result(name);
-  result = result.substr(0, result.find('.'));
-  for (char& c : result) c = text::AsciiUpper(c);
-  if (result.size() > 15) result.resize(15);
-  return result;
+  return requests::HostComputerName(name);
 }
 
 std::string CurrentFolder() {

@@ -17,6 +17,11 @@ const char* const kHelp =
     "  export PATH...         every entry of every tape\n"
     "  stats PATH...          one row per tape and a total row\n"
     "  serve PATH...          the shelf as web pages (see tapeshelf serve --help)\n"
+    "  verify CATALOGUE[:FOLDER] DIR  a restored folder against the tape\n"
+    "  check DIR PATH...      which tapes hold each file below DIR\n"
+    "  copies PATH...         the files of the shelf and their copies on other tapes\n"
+    "  request PATH... --get TAPE:/path --requests FOLDER --to DEST\n"
+    "                         request files for the Arvid software\n"
     "  mount PATH... MOUNTPOINT\n"
     "                         the shelf as a read-only file system (see\n"
     "                         tapeshelf-mount(1))\n"
@@ -35,6 +40,25 @@ const char* const kHelp =
     "      --newer DATE       dated at or after DATE (YYYY-MM-DD or\n"
     "                         YYYY-MM-DDTHH:MM:SS)\n"
     "      --older DATE       dated strictly before DATE\n"
+    "Options of verify, check and copies (see tapeshelf(1) for the matching rule):\n"
+    "      --tz ZONE          verify, check: dates of this machine in ZONE (default:\n"
+    "                         the local zone)\n"
+    "      --dst              verify, check: also accept dates one hour apart\n"
+    "      --ignore-dates     compare names and sizes only\n"
+    "      --strict           verify: extra files in DIR count as differences\n"
+    "      --missing          check: only the files on no tape\n"
+    "      --by name,size|size  check: leave the date, or date and name, out\n"
+    "      --single           copies: only files held by one tape\n"
+    "      --tapes            copies: per tape, what no other tape holds\n"
+    "Options of request:\n"
+    "      --get TAPE:/path   an item to get (repeatable)\n"
+    "      --from FILE        items from find's output in FILE (- for standard input)\n"
+    "      --requests FOLDER  the shared request folder\n"
+    "      --to DEST          the destination as the Arvid machine names it\n"
+    "      --computer NAME    the computer name of the request files\n"
+    "      --dismount         end each file with the dismount line\n"
+    "Options of export:\n"
+    "      --mtree            the tapes as an mtree(5) specification\n"
     "Options of ls:\n"
     "  -R, --recursive        everything below the folder\n"
     "Options of mount:\n"
@@ -56,6 +80,10 @@ Command ParseCommand(const std::string& word) {
   if (word == "ls") return Command::Ls;
   if (word == "export") return Command::Export;
   if (word == "stats") return Command::Stats;
+  if (word == "verify") return Command::Verify;
+  if (word == "check") return Command::Check;
+  if (word == "copies") return Command::Copies;
+  if (word == "request") return Command::Request;
   if (word == "mount") return Command::Mount;
   throw UsageError("unknown command '" + word + "'");
 }
@@ -70,6 +98,45 @@ Moment DateValue(const std::string& option, const std::string& text) {
   const std::optional<Moment> m = ParseMoment(text);
   if (!m) throw UsageError("invalid date '" + text + "' for " + option + " (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)");
   return *m;
+}
+
+// The options of verify, check, copies, request and export --mtree.
+std::vector<Option> RestoreOptionTable(CommandLine& r) {
+  RestoreOptions& o = r.Restore;
+  const Command what = r.What;
+  const bool comparing = what == Command::Verify || what == Command::Check || what == Command::Copies;
+  const auto set = [](bool& flag) { return [&flag](const std::string&, const std::string&) { flag = true; }; };
+  const auto text = [](std::string& field) {
+    return [&field](const std::string&, const std::string& value) { field = value; };
+  };
+  const auto optionalText = [](std::optional<std::string>& field) {
+    return [&field](const std::string&, const std::string& value) { field = value; };
+  };
+  const auto by = [&o](const std::string&, const std::string& value) {
+    if (value == "name,size") o.IgnoreDates = true;
+    else if (value == "size") o.IgnoreDates = true, o.NamesInRule = false;
+    else if (value != "name,size,date") throw UsageError("invalid value '" + value + "' for --by (name,size or size)");
+  };
+  const bool request = what == Command::Request;
+  // copies compares tapes with tapes: no local clock takes part.
+  const bool local = what == Command::Verify || what == Command::Check;
+  return {
+      {{"--mtree"}, false, set(r.Mtree), what == Command::Export},
+      {{"--strict"}, false, set(o.Strict), what == Command::Verify},
+      {{"--missing"}, false, set(o.MissingOnly), what == Command::Check},
+      {{"--by"}, true, by, what == Command::Check},
+      {{"--single"}, false, set(o.Single), what == Command::Copies},
+      {{"--tapes"}, false, set(o.PerTape), what == Command::Copies},
+      {{"--dst"}, false, set(o.DstHour), local},
+      {{"--ignore-dates"}, false, set(o.IgnoreDates), comparing},
+      {{"--tz"}, true, optionalText(o.Zone), local},
+      {{"--get"}, true, [&o](const std::string&, const std::string& value) { o.Gets.push_back(value); }, request},
+      {{"--from"}, true, optionalText(o.From), request},
+      {{"--requests"}, true, text(o.RequestFolder), request},
+      {{"--to"}, true, text(o.Destination), request},
+      {{"--computer"}, true, optionalText(o.Computer), request},
+      {{"--dismount"}, false, set(o.Dismount), request},
+  };
 }
 
 }  // namespace
@@ -105,7 +172,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     else if (value == "d") r.Query.Kind = EntryKind::Folder;
     else throw UsageError("invalid type '" + value + "' (f or d)");
   };
-  const std::vector<Option> options = {
+  std::vector<Option> options = {
       {{"--json"}, false, set(json)},
       {{"--csv"}, false, set(csv)},
       JobsOption(r.Jobs),
@@ -119,6 +186,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       {{"--newer"}, true, date(r.Query.Newer), find},
       {{"--older"}, true, date(r.Query.Older), find},
   };
+  for (Option& option : RestoreOptionTable(r)) options.push_back(std::move(option));
   std::vector<std::string> operands = ReadOptions(arguments, 1, options);
   if (json && csv) throw UsageError("--json and --csv exclude each other");
   r.Format = json ? OutputFormat::Json : csv ? OutputFormat::Csv : OutputFormat::Text;
@@ -144,6 +212,27 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     case Command::Export:
     case Command::Stats:
       if (operands.empty()) throw UsageError("this command needs at least one catalogue or folder");
+      r.Paths = operands;
+      break;
+    case Command::Verify:
+      if (operands.size() != 2) throw UsageError("verify needs a catalogue (CATALOGUE[:FOLDER]) and a folder");
+      r.Catalogue = operands[0];
+      r.Restore.Dir = operands[1];
+      break;
+    case Command::Check:
+      if (operands.size() < 2) throw UsageError("check needs a folder and at least one catalogue or folder");
+      r.Restore.Dir = operands[0];
+      r.Paths.assign(operands.begin() + 1, operands.end());
+      break;
+    case Command::Copies:
+      if (operands.empty()) throw UsageError("this command needs at least one catalogue or folder");
+      r.Paths = operands;
+      break;
+    case Command::Request:
+      if (operands.empty()) throw UsageError("request needs at least one catalogue or folder");
+      if (r.Restore.Gets.empty() && !r.Restore.From) throw UsageError("request needs --get TAPE:/path or --from FILE");
+      if (r.Restore.RequestFolder.empty()) throw UsageError("request needs --requests FOLDER");
+      if (r.Restore.Destination.empty()) throw UsageError("request needs --to DEST");
       r.Paths = operands;
       break;
     case Command::Mount:

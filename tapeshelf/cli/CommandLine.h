@@ -12,7 +12,23 @@
 
 namespace tapeshelf::cli {
 
-enum class Command { Find, Ls, Export, Stats, Mount, Help, Version };
+enum class Command { Find, Ls, Export, Stats, Verify, Check, Copies, Request, Mount, Help, Version };
+
+// What verify, check, copies and request are given beyond the shelf.
+struct RestoreOptions {
+  std::string Dir;                       // verify, check: the folder of this machine
+  std::optional<std::string> Zone;       // --tz
+  bool DstHour = false, IgnoreDates = false;
+  bool Strict = false;                   // verify: extra files count
+  bool MissingOnly = false;              // check --missing
+  bool NamesInRule = true;               // check --by size drops the names
+  bool Single = false, PerTape = false;  // copies --single, --tapes
+  std::vector<std::string> Gets;         // request --get TAPE:/path
+  std::optional<std::string> From;       // request --from FILE ("-": standard input)
+  std::string RequestFolder, Destination;
+  std::optional<std::string> Computer;
+  bool Dismount = false;
+};
 
 struct CommandLine {
   Command What = Command::Help;
@@ -23,6 +39,8 @@ struct CommandLine {
   std::string Catalogue;             // ls
   std::optional<std::string> Folder; // ls: the folder inside the tape
   bool Recursive = false;            // ls -R
+  bool Mtree = false;                // export --mtree
+  RestoreOptions Restore;
   std::string MountPoint;            // mount: after the catalogues and folders
   bool Daemon = false;               // mount --daemon
 };

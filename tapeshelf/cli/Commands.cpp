@@ -1,5 +1,7 @@
 #include "tapeshelf/cli/Commands.h"
 
+#include "tapeshelf/cli/RestoreCommands.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -12,10 +14,10 @@ namespace tapeshelf::cli {
 
 namespace {
 
-constexpr int kStdout = 0, kStderr = 1;
-// Text a job gathers before handing it on, and what a job may hold while others are ahead.
-constexpr std::size_t kPieceSize = 256 * 1024;
+// What a job may hold while others are ahead.
 constexpr std::size_t kHoldLimit = 4 * 1024 * 1024;
+
+}  // namespace
 
 std::string FaultLine(const std::string& path, const std::string& fault) {
   return "tapeshelf: " + path + ": " + fault + "\n";
@@ -25,6 +27,15 @@ std::string FaultLine(const std::string& path, const std::string& fault) {
 bool ReportScanFaults(const ShelfScan& scan, Console& console) {
   for (const ShelfFault& f : scan.Faults) console.Err(FaultLine(f.Path, f.Fault));
   return !scan.Faults.empty();
+}
+
+bool ReportUnread(std::size_t index, const LoadedCatalogue& catalogue, OrderedOutput& output,
+                  std::atomic<bool>& unreadable) {
+  if (catalogue.Loaded) return false;
+  std::string text = FaultLine(catalogue.Path, catalogue.Fault);
+  output.Add(index, text, kStderr);
+  unreadable = true;
+  return true;
 }
 
 unsigned JobsOf(const CommandLine& line) { return line.Jobs != 0 ? line.Jobs : DefaultJobs(); }
@@ -40,6 +51,8 @@ OrderedOutput MakeOutput(Console& console) {
       kHoldLimit);
 }
 
+namespace {
+
 // find and export: the matching entries of every tape, in shelf order.
 int RunEntries(const CommandLine& line, Console& console) {
   const ShelfScan scan = ScanShelf(line.Paths);
@@ -51,12 +64,7 @@ int RunEntries(const CommandLine& line, Console& console) {
   std::atomic<std::uint64_t> matches{0};
   OrderedOutput output = MakeOutput(console);
   ReadShelf(scan.Catalogues, JobsOf(line), output, [&](std::size_t index, LoadedCatalogue& catalogue) {
-    if (!catalogue.Loaded) {
-      std::string text = FaultLine(catalogue.Path, catalogue.Fault);
-      output.Add(index, text, kStderr);
-      unreadable = true;
-      return;
-    }
+    if (ReportUnread(index, catalogue, output, unreadable)) return;
     const Tape& tape = *catalogue.Loaded;
     const CompiledQuery& compiled = query.For(tape);
     EntryPaths paths(tape);
@@ -77,6 +85,8 @@ int RunEntries(const CommandLine& line, Console& console) {
   if (line.What == Command::Find && matches == 0) return kExitNoMatch;
   return kExitDone;
 }
+
+}  // namespace
 
 bool SameName(std::string_view a, std::string_view b) {
   return UpperCaseUtf8(a) == UpperCaseUtf8(b);
@@ -103,6 +113,8 @@ std::optional<std::uint32_t> FindEntry(const Tape& tape, const std::string& path
   }
   return current;
 }
+
+namespace {
 
 int RunLs(const CommandLine& line, Console& console) {
   std::string fault;
@@ -152,12 +164,7 @@ int RunStats(const CommandLine& line, Console& console) {
   OrderedOutput output = MakeOutput(console);
   std::atomic<bool> unreadable{false};
   ReadShelf(scan.Catalogues, JobsOf(line), output, [&](std::size_t index, LoadedCatalogue& catalogue) {
-    if (!catalogue.Loaded) {
-      std::string text = FaultLine(catalogue.Path, catalogue.Fault);
-      output.Add(index, text, kStderr);
-      unreadable = true;
-      return;
-    }
+    if (ReportUnread(index, catalogue, output, unreadable)) return;
     summaries[index] = Summarize(*catalogue.Loaded);
   });
   trouble = trouble || unreadable;
@@ -190,11 +197,19 @@ int RunCommand(const CommandLine& line, Console& console) {
       return kExitDone;
     case Command::Find:
     case Command::Export:
-      return RunEntries(line, console);
+      return line.Mtree ? RunMtreeExport(line, console) : RunEntries(line, console);
     case Command::Ls:
       return RunLs(line, console);
     case Command::Stats:
       return RunStats(line, console);
+    case Command::Verify:
+      return RunVerify(line, console);
+    case Command::Check:
+      return RunCheck(line, console);
+    case Command::Copies:
+      return RunCopies(line, console);
+    case Command::Request:
+      return RunRequest(line, console);
     case Command::Mount:
       return mount::RunMount({line.Paths, line.MountPoint, line.Jobs, line.Daemon});
   }

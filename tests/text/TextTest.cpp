@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,21 @@ TEST(Text, Utf8) {
       {AnsiToUtf8("\xB8\xA8\x88\xB9\x98"), "\xD1\x91\xD0\x81\xE2\x82\xAC\xE2\x84\x96\xEF\xBF\xBD"},
       {AnsiToUtf8(std::string(300, '\xFF')).size() == 600 ? "never cut" : "cut", "never cut"},
   });
+}
+
+TEST(Text, FromUtf8) {
+  const struct {
+    std::string Utf8;
+    const CodePage* Page;
+    std::optional<std::string> Expected;
+  } cases[] = {
+      {"C:\\Привет ёЁ", &kOem866, std::string("C:\\\x8F\xE0\xA8\xA2\xA5\xE2 \xF1\xF0")},
+      {"Привет €", &kAnsi1251, std::string("\xCF\xF0\xE8\xE2\xE5\xF2 \x88")},
+      {"€", &kOem866, std::nullopt},             // 866 has no euro sign
+      {"\xEF\xBF\xBD", &kAnsi1251, std::nullopt},  // U+FFFD stands for no byte of 1251
+      {"\xD0", &kOem866, std::nullopt},          // no UTF-8
+  };
+  for (const auto& c : cases) EXPECT_EQ(FromUtf8(c.Utf8, *c.Page), c.Expected) << c.Utf8;
 }
 
 TEST(Text, ReplaceAllAndCuts) {

@@ -17,6 +17,7 @@
 #include "kasset/levels/TapeLevelU.h"
 #include "kasset/platform/Platform.h"
 #include "tests/kasset/levels/LevelsFixture.h"
+#include "tests/support/RunProgram.h"
 
 namespace levelstest {
 namespace {
@@ -585,6 +586,50 @@ TEST_F(Requests, TheClosingQuestionPlacesDiscardsOrKeepsTheRequests) {
             Msg(kasset::MCloseQueryPlace), Msg(kasset::MCloseQueryDiscard), Msg(kasset::MCancel)}));
     EXPECT_EQ(Host().CallsOf("Menu").size(), c.Answer == 0 ? 1u : 0u) << c.Label;
   }
+}
+
+}  // namespace
+}  // namespace levelstest
+
+namespace levelstest {
+namespace {
+
+// The plugin and tapeshelf write the same request file for the same gets: the plugin's lines
+// from its language file, tapeshelf's from the request unit. tapeshelf is not part of the
+// Windows build.
+TEST_F(RemoteRequests, TapeshelfWritesTheSameRequestFileAsThePlugin) {
+#ifdef _WIN32
+  GTEST_SKIP() << "tapeshelf runs on Linux only";
+#else
+  kasset::Config().AddDismount = true;
+  ASSERT_TRUE(CopyOut({"README.TXT", "DOCS"}, dest_));
+  ASSERT_TRUE(tape_->SetDirectory("DOCS", 0));
+  ASSERT_TRUE(CopyOut({"MANUAL.DOC", "OLD"}, dest_));
+  Host().AnswerMenu(0);
+  EXPECT_TRUE(tape_->ProcessKey(KEY_F2, 0));
+  const std::string pluginFile = fixture::ReadText(NativePath("requests/" + computer_ + ".000"));
+  // The destination as the plugin's lines carry it (the last field of the first line).
+  const std::string firstLine = pluginFile.substr(0, pluginFile.find("\r\n"));
+  const std::string destination = firstLine.substr(firstLine.rfind('|') + 1);
+
+  std::filesystem::create_directories(NativePath("shelf-requests"));
+  const fixture::RunResult run = fixture::RunProgram(
+      fixture::ProgramPath("tapeshelf"),
+      {"request", NativePath("tapes/TAPE07.TDR"), "--requests", NativePath("shelf-requests"), "--to",
+       kasset::OemToAnsi(destination), "--computer", computer_, "--dismount", "--get", "TAPE07:/README.TXT",
+       "--get", "TAPE07:/DOCS", "--get", "TAPE07:/DOCS/MANUAL.DOC", "--get", "TAPE07:/DOCS/OLD"},
+      fixture::RunSetup{});
+  ASSERT_EQ(run.ExitCode, 0) << run.Error;
+  // tapeshelf drops what lies inside a requested folder; the plugin records it all.
+  std::string expected = pluginFile;
+  for (const std::string& inner : {"GET-FILE|DOCS\\|MANUAL.DOC|" + destination + "\r\n",
+                                   "GET-FOLDER|DOCS\\|OLD|" + destination + "\r\n"}) {
+    const std::size_t at = expected.find(inner);
+    ASSERT_NE(at, std::string::npos) << inner;
+    expected.erase(at, inner.size());
+  }
+  EXPECT_EQ(fixture::ReadText(NativePath("shelf-requests/" + computer_ + ".000")), expected);
+#endif
 }
 
 }  // namespace
