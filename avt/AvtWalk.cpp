@@ -1,6 +1,7 @@
 #include "avt/AvtWalk.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -50,6 +51,15 @@ class FolderWalker {
         },
         [names](const FolderItem& item) { return std::string_view(names + item.TextAt, item.NameLength); },
         [](const FolderItem& item) { return item.Walk; }, text::kAnsiListingBytes);
+    NumberTwins();
+  }
+
+  void NumberTwins() {
+    std::vector<FolderItem>& items = list_.items_;
+    if (std::count_if(items.begin(), items.end(), [](const FolderItem& item) { return item.IsDir; }) < 2) return;
+    std::unordered_map<std::string_view, std::uint32_t> seen;
+    for (FolderItem& item : items)
+      if (item.IsDir) item.Twin = ++seen[list_.Name(item)];
   }
 
   void Run(std::uint32_t offset, std::uint64_t startTag) {
@@ -64,9 +74,9 @@ class FolderWalker {
       std::vector<Subfolder> Subfolders;
       std::size_t Next = 0;
     };
-    // In a file where no entry is reached twice, a whole walk reads no more entries than the
-    // file holds side by side; past that it is going round shared links and ends.
-    const std::uint64_t limit = image_.Size() / kAvtEntrySize + 1;
+    // A whole walk, all its folders together, reads no more entries than the file holds side
+    // by side; past that it is going round shared links and ends.
+    const std::uint64_t limit = image_.EntryRoom();
     std::uint64_t read = 0;
     const auto visit = [&](std::uint32_t at, std::uint64_t tag) {
       Collect(at);

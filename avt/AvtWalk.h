@@ -17,7 +17,9 @@
 // every later read gives zeros, so what a damaged file shows depends on what was read before.
 // Files a visitor leaves out are read all the same, so that a damaged file reads the same.
 //
-// Texts are handed out as stored (code page 1251).
+// Texts are handed out as stored (code page 1251). Twin folders (two folders of one stored name
+// in one folder) are numbered in listing order: the first keeps its name, the next are its
+// second, third, ... twin.
 //
 //   class Printer : public avt::FolderVisitor {
 //     bool VisitFolder(std::uint64_t tag, avt::FolderList& folder) override {
@@ -46,6 +48,7 @@ struct FolderItem {
   std::uint32_t Time = 0;     // DOS packed date and time, as stored
   std::uint32_t Child = 0;    // not 0: a folder with entries, whose tree this is
   std::uint32_t Walk = 0;     // its place in the walk of its folder's tree
+  std::uint32_t Twin = 1;     // a folder: 1 for the first of its name in listing order, 2, ...
   std::uint8_t NameLength = 0;
   std::uint8_t DescriptionLength = 0;
   bool IsDir = false;

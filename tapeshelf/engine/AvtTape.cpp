@@ -32,6 +32,7 @@ class AvtReading : public avt::FolderVisitor {
       e.DescriptionLength = item.DescriptionLength;
       e.Kind = item.IsDir ? EntryKind::Folder : EntryKind::File;
       item.Tag = tape_.Entries.size();
+      if (item.Twin > 1) tape_.Twins.emplace_back(static_cast<std::uint32_t>(item.Tag), item.Twin);
       tape_.Entries.push_back(e);
     }
     const auto end = static_cast<std::uint32_t>(tape_.Entries.size());

@@ -165,12 +165,13 @@ TEST_F(ServeHttp, PagesShowTheShelfTapesFoldersAndSearches) {
       {"/find?pattern=*/old/*&path=1", {"checked", "1 hit", ">OLD.ZIP<"}},
       {"/find?pattern=*.lst", {"1 hit", "<a href=\"/tape/TAPE01/?mark=%D0%98%D0%93%D0%A0%D0%AB.LST#marked\">ИГРЫ.LST</a>"}},
       {"/find?pattern=*&type=d", {"8 hits"}},
-      // Folders of one name: the second and later in listing order are NAME:2, NAME:3; the
-      // lister shows equal names in the reverse of the catalogue's order.
+      // Twin folders: the first in the catalogue's order keeps its name, the next are NAME:2,
+      // NAME:3; the lister shows equal names in the reverse of the catalogue's order.
       {"/tape/TAPE02/", {"<a href=\"/tape/TAPE02/SAME/\">SAME</a>", "<a href=\"/tape/TAPE02/SAME:2/\">SAME <span class=\"repeat\">(2)</span></a>"}},
-      {"/tape/TAPE02/SAME/", {"<span class=\"here\" aria-current=\"page\">SAME</span>", ">TWO.TXT<"}},
-      {"/tape/TAPE02/SAME:2/", {"<span class=\"here\" aria-current=\"page\">SAME <span class=\"repeat\">(2)</span></span>", ">ONE.TXT<"}},
-      {"/find?pattern=ONE.TXT", {"<a href=\"/tape/TAPE02/SAME:2/?mark=ONE.TXT#marked\">ONE.TXT</a>"}},
+      {"/tape/TAPE02/SAME/", {"<span class=\"here\" aria-current=\"page\">SAME</span>", ">ONE.TXT<"}},
+      {"/tape/TAPE02/SAME:2/", {"<span class=\"here\" aria-current=\"page\">SAME <span class=\"repeat\">(2)</span></span>", ">TWO.TXT<"}},
+      {"/find?pattern=ONE.TXT", {"<a href=\"/tape/TAPE02/SAME/?mark=ONE.TXT#marked\">ONE.TXT</a>"}},
+      {"/find?pattern=TWO.TXT", {"<a href=\"/tape/TAPE02/SAME:2/?mark=TWO.TXT#marked\">TWO.TXT</a>"}},
       {"/find?pattern=F*&larger=1000&smaller=1100", {"99 hits", ">F0901.DAT<", ">F0999.DAT<"}},
       {"/find?pattern=*&newer=2003-02-01&older=2003-02-01T10:00:01", {"1 hit", ">MOVIE.AVI<"}},
       {"/find?pattern=F*&type=f&page=2",
