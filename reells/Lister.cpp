@@ -10,6 +10,7 @@
 #include "console/Output.h"
 #include "text/CodePages.h"
 #include "text/Columns.h"
+#include "text/DosTime.h"
 #include "text/ListingOrder.h"
 #include "text/Numbers.h"
 #include "text/Texts.h"
@@ -72,7 +73,7 @@ std::size_t WriteItemLine(char* line, const avt::FolderList& list, const avt::Fo
     out += 15;
   }
 
-  const avt::DosDateTime time = avt::DecodeDosTime(item.Time);
+  const text::DosDateTime time = text::DecodeDosTime(item.Time);
   *out++ = ' ';
   WriteTwoDigits(out, time.Day);
   *out++ = '.';
