@@ -1,11 +1,13 @@
 #include "avt/AvtWalk.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "text/ListingOrder.h"
+#include "text/Texts.h"
 
 namespace avt {
 
@@ -13,44 +15,65 @@ class FolderWalker {
  public:
   FolderWalker(AvtImage& image, FolderVisitor& visitor) : image_(image), visitor_(visitor) {}
 
+  // The block to append the next item's texts to, with room for them; `at` is where they start.
+  std::string& Room(std::uint32_t& at) {
+    constexpr std::size_t kBlock = std::size_t(1) << FolderList::kBlockBits;
+    // The most one item takes: two texts of up to 255 bytes.
+    constexpr std::size_t kItemRoom = 2 * text::kMaxText;
+    std::vector<std::string>& blocks = list_.blocks_;
+    if (list_.blocksUsed_ == 0 || kBlock - blocks[list_.blocksUsed_ - 1].size() < kItemRoom) {
+      // Positions are 32 bits: a folder whose texts would pass 4 GB cannot be walked.
+      if (list_.blocksUsed_ == std::size_t(1) << (32 - FolderList::kBlockBits)) throw std::bad_alloc();
+      if (list_.blocksUsed_ == blocks.size()) blocks.emplace_back().reserve(kBlock);
+      blocks[list_.blocksUsed_++].clear();
+    }
+    std::string& block = blocks[list_.blocksUsed_ - 1];
+    at = std::uint32_t((list_.blocksUsed_ - 1) << FolderList::kBlockBits | block.size());
+    return block;
+  }
+
   // The entries of the tree at `offset`, in listing order, in `list_`.
   void Collect(std::uint32_t offset) {
     std::vector<FolderItem>& items = list_.items_;
-    std::string& texts = list_.texts_;
     items.clear();
-    texts.clear();
+    list_.blocksUsed_ = 0;
+    if (items.capacity() == 0) {
+      // Room for as many items as the file can hold side by side, where the address space has
+      // it: what is never filled costs no memory, and a large folder is never copied.
+      try {
+        items.reserve(std::size_t(std::min<std::uint64_t>(image_.EntryRoom(), items.max_size())));
+      } catch (const std::bad_alloc&) {
+      }
+    }
     std::uint64_t read = 0;
     image_.WalkTree(offset, [&](const AvtEntry& e) {
       ++read;
       FolderItem item;
-      item.TextAt = texts.size();
-      image_.AppendEntryName(e, texts);
-      item.NameLength = static_cast<std::uint8_t>(texts.size() - item.TextAt);
+      std::string& block = Room(item.TextAt);
+      const std::size_t nameAt = block.size();
+      image_.AppendEntryName(e, block);
+      item.NameLength = static_cast<std::uint8_t>(block.size() - nameAt);
       item.IsDir = e.IsDir();
-      if (!item.IsDir && !visitor_.KeepFile(std::string_view(texts.data() + item.TextAt, item.NameLength))) {
-        texts.resize(item.TextAt);
+      const std::string_view name(block.data() + nameAt, item.NameLength);
+      if (!item.IsDir && !visitor_.KeepFile(name)) {
+        block.resize(nameAt);
         scratch_.clear();
         image_.AppendEntryDescription(e, scratch_);
         return;
       }
-      image_.AppendEntryDescription(e, texts);
-      item.DescriptionLength = static_cast<std::uint8_t>(texts.size() - item.TextAt - item.NameLength);
+      item.Key = text::NamePrefix(name, text::kAnsiListingBytes);
+      image_.AppendEntryDescription(e, block);
+      item.DescriptionLength = static_cast<std::uint8_t>(block.size() - nameAt - item.NameLength);
       item.Child = e.Child();
       item.Size = item.IsDir ? image_.DirSize(item.Child) : e.Size();
       item.Time = e.Time;
-      item.Walk = static_cast<std::uint32_t>(items.size());
       items.push_back(item);
     });
     list_.read_ = read;
-    const char* names = texts.data();
     text::SortForListing(
-        items,
-        [names](const FolderItem& item) {
-          return text::ListingKey{item.Child != 0, text::NamePrefix(std::string_view(names + item.TextAt, item.NameLength),
-                                                                    text::kAnsiListingBytes)};
-        },
-        [names](const FolderItem& item) { return std::string_view(names + item.TextAt, item.NameLength); },
-        [](const FolderItem& item) { return item.Walk; }, text::kAnsiListingBytes);
+        items, [](const FolderItem& item) { return text::ListingKey{item.Child != 0, item.Key}; },
+        [this](const FolderItem& item) { return list_.Name(item); }, [](const FolderItem& item) { return item.TextAt; },
+        text::kAnsiListingBytes);
     NumberTwins();
   }
 
@@ -62,9 +85,9 @@ class FolderWalker {
       if (item.IsDir) item.Twin = ++seen[list_.Name(item)];
   }
 
-  void Run(std::uint32_t offset, std::uint64_t startTag) {
+  void Run(std::uint32_t offset, std::uint32_t startTag) {
     struct Subfolder {
-      std::uint64_t Tag;
+      std::uint32_t Tag;
       std::uint32_t Offset;
     };
     // Depth-first without recursion: one level per folder on the current path, holding the
@@ -78,7 +101,7 @@ class FolderWalker {
     // by side; past that it is going round shared links and ends.
     const std::uint64_t limit = image_.EntryRoom();
     std::uint64_t read = 0;
-    const auto visit = [&](std::uint32_t at, std::uint64_t tag) {
+    const auto visit = [&](std::uint32_t at, std::uint32_t tag) {
       Collect(at);
       read += list_.read_;
       Level level{at, {}};
@@ -111,7 +134,7 @@ class FolderWalker {
   std::string scratch_;
 };
 
-void WalkFolders(AvtImage& image, std::uint32_t offset, std::uint64_t startTag, FolderVisitor& visitor) {
+void WalkFolders(AvtImage& image, std::uint32_t offset, std::uint32_t startTag, FolderVisitor& visitor) {
   FolderWalker(image, visitor).Run(offset, startTag);
 }
 

@@ -22,7 +22,7 @@
 // second, third, ... twin.
 //
 //   class Printer : public avt::FolderVisitor {
-//     bool VisitFolder(std::uint64_t tag, avt::FolderList& folder) override {
+//     bool VisitFolder(std::uint32_t tag, avt::FolderList& folder) override {
 //       for (avt::FolderItem& item : folder.Items()) { ... folder.Name(item) ... item.Tag = ...; }
 //       return true;  // and go on into its folders
 //     }
@@ -40,14 +40,15 @@
 
 namespace avt {
 
-// One entry of a folder as the walk hands it out.
+// One entry of a folder as the walk hands it out, 40 bytes: a folder of a million entries costs
+// little more than the entries themselves.
 struct FolderItem {
   std::uint64_t Size = 0;     // a file's size; a folder's: the sum below it (0 for no entries)
-  std::uint64_t Tag = 0;      // the visitor's own: handed back when the walk enters this folder
-  std::uint64_t TextAt = 0;   // the item's texts in its FolderList
+  std::uint64_t Key = 0;      // the first bytes of its name as the listing order compares them
+  std::uint32_t Tag = 0;      // the visitor's own: handed back when the walk enters this folder
+  std::uint32_t TextAt = 0;   // the item's texts in its FolderList; grows in walk order
   std::uint32_t Time = 0;     // DOS packed date and time, as stored
   std::uint32_t Child = 0;    // not 0: a folder with entries, whose tree this is
-  std::uint32_t Walk = 0;     // its place in the walk of its folder's tree
   std::uint32_t Twin = 1;     // a folder: 1 for the first of its name in listing order, 2, ...
   std::uint8_t NameLength = 0;
   std::uint8_t DescriptionLength = 0;
@@ -59,17 +60,22 @@ class FolderList {
  public:
   std::span<FolderItem> Items() { return items_; }
   std::span<const FolderItem> Items() const { return items_; }
-  std::string_view Name(const FolderItem& item) const { return {texts_.data() + item.TextAt, item.NameLength}; }
+  std::string_view Name(const FolderItem& item) const { return {At(item.TextAt), item.NameLength}; }
   std::string_view Description(const FolderItem& item) const {
-    return {texts_.data() + item.TextAt + item.NameLength, item.DescriptionLength};
+    return {At(item.TextAt) + item.NameLength, item.DescriptionLength};
   }
   // How many entries the walk of this folder's tree read, those left out included.
   std::uint64_t Read() const { return read_; }
 
  private:
   friend class FolderWalker;
+  // Texts are kept in blocks that never move, so that a large folder's texts are never copied;
+  // an item's texts lie in one block.
+  static constexpr std::uint32_t kBlockBits = 20;
+  const char* At(std::uint32_t at) const { return blocks_[at >> kBlockBits].data() + (at & ((1u << kBlockBits) - 1)); }
   std::vector<FolderItem> items_;
-  std::string texts_;
+  std::vector<std::string> blocks_;
+  std::size_t blocksUsed_ = 0;
   std::uint64_t read_ = 0;
 };
 
@@ -84,10 +90,10 @@ class FolderVisitor {
   // One folder's entries, in listing order; `tag` is the Tag of the folder's item (the start's
   // tag for the start). The visitor may set the Tag of each folder item. True: the walk goes
   // on into this folder's folders; false: it does not.
-  virtual bool VisitFolder(std::uint64_t tag, FolderList& folder) = 0;
+  virtual bool VisitFolder(std::uint32_t tag, FolderList& folder) = 0;
 };
 
 // Walks the folders from the tree at `offset` (the root's: Header().RootOffset), as above.
-void WalkFolders(AvtImage& image, std::uint32_t offset, std::uint64_t startTag, FolderVisitor& visitor);
+void WalkFolders(AvtImage& image, std::uint32_t offset, std::uint32_t startTag, FolderVisitor& visitor);
 
 }  // namespace avt

@@ -47,7 +47,7 @@ class ExpectedListing : public avt::FolderVisitor {
  public:
   std::string Text;
 
-  bool VisitFolder(std::uint64_t tag, avt::FolderList& folder) override {
+  bool VisitFolder(std::uint32_t tag, avt::FolderList& folder) override {
     const std::string path = paths_[tag];
     Line(path.empty() ? "[Root]" : path);
     for (avt::FolderItem& item : folder.Items()) {
@@ -60,7 +60,7 @@ class ExpectedListing : public avt::FolderVisitor {
       if (!folder.Description(item).empty()) line += "  " + text::WinToDos(std::string(folder.Description(item)));
       Line(line);
       if (item.Child != 0) {
-        item.Tag = paths_.size();
+        item.Tag = static_cast<std::uint32_t>(paths_.size());
         paths_.push_back(text::CutText(path + "\\" + name));
       }
     }

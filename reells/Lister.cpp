@@ -107,7 +107,7 @@ class Listing : public avt::FolderVisitor {
 
   bool KeepFile(std::string_view) override { return !options_.DirsOnly; }
 
-  bool VisitFolder(std::uint64_t tag, avt::FolderList& folder) override {
+  bool VisitFolder(std::uint32_t tag, avt::FolderList& folder) override {
     const std::string path = std::move(paths_[tag]);
     paths_[tag] = std::string();
     console::WriteLine(path.empty() ? "[Root]" : path);
@@ -135,7 +135,7 @@ class Listing : public avt::FolderVisitor {
     }
     for (avt::FolderItem& item : items) {
       if (item.Child == 0) continue;
-      item.Tag = paths_.size();
+      item.Tag = static_cast<std::uint32_t>(paths_.size());
       std::string sub = path + "\\";
       const std::string_view name = folder.Name(item);
       for (const char c : name) sub += static_cast<char>(text::WinToDosByte(static_cast<unsigned char>(c)));

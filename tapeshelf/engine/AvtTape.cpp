@@ -19,7 +19,7 @@ class AvtReading : public avt::FolderVisitor {
 
   bool KeepFile(std::string_view storedName) override { return names_ == nullptr || names_->Matches(storedName); }
 
-  bool VisitFolder(std::uint64_t tag, avt::FolderList& folder) override {
+  bool VisitFolder(std::uint32_t tag, avt::FolderList& folder) override {
     const auto parent = static_cast<std::uint32_t>(tag);
     const auto begin = static_cast<std::uint32_t>(tape_.Entries.size());
     for (avt::FolderItem& item : folder.Items()) {
@@ -31,8 +31,8 @@ class AvtReading : public avt::FolderVisitor {
       e.NameLength = item.NameLength;
       e.DescriptionLength = item.DescriptionLength;
       e.Kind = item.IsDir ? EntryKind::Folder : EntryKind::File;
-      item.Tag = tape_.Entries.size();
-      if (item.Twin > 1) tape_.Twins.emplace_back(static_cast<std::uint32_t>(item.Tag), item.Twin);
+      item.Tag = static_cast<std::uint32_t>(tape_.Entries.size());
+      if (item.Twin > 1) tape_.Twins.emplace_back(item.Tag, item.Twin);
       tape_.Entries.push_back(e);
     }
     const auto end = static_cast<std::uint32_t>(tape_.Entries.size());

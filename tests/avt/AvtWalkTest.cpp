@@ -23,13 +23,13 @@ class Recorder : public avt::FolderVisitor {
   std::vector<std::string> Folders;
 
   bool KeepFile(std::string_view) override { return FilesToo; }
-  bool VisitFolder(std::uint64_t tag, avt::FolderList& folder) override {
+  bool VisitFolder(std::uint32_t tag, avt::FolderList& folder) override {
     std::string line = paths_[tag] + ":";
     for (avt::FolderItem& item : folder.Items()) {
       line += " " + std::string(folder.Name(item)) + "(" + std::to_string(item.Size) + ")";
       if (item.Twin > 1) line += "#" + std::to_string(item.Twin);
       if (item.Child != 0) {
-        item.Tag = paths_.size();
+        item.Tag = static_cast<std::uint32_t>(paths_.size());
         paths_.push_back(paths_[tag] + "/" + std::string(folder.Name(item)));
       }
     }
