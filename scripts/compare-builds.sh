@@ -338,15 +338,24 @@ compare_shelf() {
 # Exit 0 when the second file is the first with twin marks (":N", N of 2 and more) added and
 # nothing else changed.
 cat >"$work/twin-marks.py" <<'PYTHON'
-import difflib, re, sys
-base, other = (open(p, "rb").read().decode("utf-8", "surrogateescape") for p in sys.argv[1:3])
-matcher = difflib.SequenceMatcher(None, base, other, autojunk=False)
-for op, a0, a1, b0, b1 in matcher.get_opcodes():
-    if op == "equal":
-        continue
-    if op != "insert" or not re.fullmatch(r"(:(?:[2-9]|[1-9][0-9]+))+", other[b0:b1]):
-        sys.exit(1)
-sys.exit(0)
+import re, sys
+mark = re.compile(rb":(?:[2-9]|[1-9][0-9]+)")
+# Line by line: a line of the second may hold marks where the first has none, nothing else.
+def only_marks(base, other):
+    i = j = 0
+    while i < len(base) or j < len(other):
+        if i < len(base) and j < len(other) and base[i] == other[j]:
+            i += 1
+            j += 1
+            continue
+        found = mark.match(other, j)
+        if not found:
+            return False
+        j = found.end()
+    return True
+with open(sys.argv[1], "rb") as b, open(sys.argv[2], "rb") as o:
+    base, other = b.read().split(b"\n"), o.read().split(b"\n")
+sys.exit(0 if len(base) == len(other) and all(x == y or only_marks(x, y) for x, y in zip(base, other)) else 1)
 PYTHON
 
 for format in "" --json --csv; do
