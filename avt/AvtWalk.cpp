@@ -16,10 +16,12 @@ class FolderWalker {
   FolderWalker(AvtImage& image, FolderVisitor& visitor) : image_(image), visitor_(visitor) {}
 
   // The block to append the next item's texts to, with room for them; `at` is where they start.
+  // Each item's texts begin one byte after the end of the previous item's, so that positions
+  // grow strictly in walk order even where texts are empty: they tell equal names apart.
   std::string& Room(std::uint32_t& at) {
     constexpr std::size_t kBlock = std::size_t(1) << FolderList::kBlockBits;
-    // The most one item takes: two texts of up to 255 bytes.
-    constexpr std::size_t kItemRoom = 2 * text::kMaxText;
+    // The most one item takes: a byte apart and two texts of up to 255 bytes.
+    constexpr std::size_t kItemRoom = 1 + 2 * text::kMaxText;
     std::vector<std::string>& blocks = list_.blocks_;
     if (list_.blocksUsed_ == 0 || kBlock - blocks[list_.blocksUsed_ - 1].size() < kItemRoom) {
       // Positions are 32 bits: a folder whose texts would pass 4 GB cannot be walked.
@@ -28,6 +30,7 @@ class FolderWalker {
       blocks[list_.blocksUsed_++].clear();
     }
     std::string& block = blocks[list_.blocksUsed_ - 1];
+    block += '\0';
     at = std::uint32_t((list_.blocksUsed_ - 1) << FolderList::kBlockBits | block.size());
     return block;
   }

@@ -46,7 +46,7 @@ struct FolderItem {
   std::uint64_t Size = 0;     // a file's size; a folder's: the sum below it (0 for no entries)
   std::uint64_t Key = 0;      // the first bytes of its name as the listing order compares them
   std::uint32_t Tag = 0;      // the visitor's own: handed back when the walk enters this folder
-  std::uint32_t TextAt = 0;   // the item's texts in its FolderList; grows in walk order
+  std::uint32_t TextAt = 0;   // the item's texts in its FolderList; grows strictly in walk order
   std::uint32_t Time = 0;     // DOS packed date and time, as stored
   std::uint32_t Child = 0;    // not 0: a folder with entries, whose tree this is
   std::uint32_t Twin = 1;     // a folder: 1 for the first of its name in listing order, 2, ...

@@ -298,7 +298,13 @@ echo "==== comparing tapeshelf"
 shelf="$work/shelf"
 rm -rf "$shelf"
 mkdir -p "$shelf/avt" "$shelf/tdr"
-cp "$cats"/*.avt "$shelf/avt/" 2>/dev/null || :
+# The generated catalogues but the large shapes, whose paths alone would make gigabytes.
+for file in "$cats"/*.avt; do
+  case $(basename "$file") in
+    flat*|balanced*|deep*|folder.avt) ;;
+    *) cp "$file" "$shelf/avt/" ;;
+  esac
+done
 mkdir -p "$shelf/avt/folder.avt"
 cp "$root/examples/TAPE07.AVT" "$root/examples/TAPE08.TDR" "$shelf/"
 python3 - "$root/examples/TAPE08.TDR" "$shelf/tdr" <<'PYTHON'

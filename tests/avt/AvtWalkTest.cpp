@@ -79,6 +79,9 @@ TEST(AvtWalk, TwinFoldersNumberedInListingOrder) {
   ASSERT_FALSE(folders.empty());
   // Equal names list in the reverse of their walk order; the file of that name is no twin.
   EXPECT_EQ(folders[0], ": SAME(2) SAME(1)#2 SAME(3)");
+  // Empty names too (the zero entries of a damaged file).
+  Recorder empty;
+  EXPECT_EQ(Walk(empty, {File("", 1), File("", 2), File("", 3)}), (std::vector<std::string>{": (3) (2) (1)"}));
 }
 
 }  // namespace
