@@ -390,24 +390,29 @@ echo "==== comparing tapeshelf serve (the JSON API)"
 if python3 - "$work" "$shelf" <<'PYTHON'
 import json, os, re, subprocess, sys, time, urllib.parse, urllib.request
 work, shelf = sys.argv[1:3]
-def start(name):
-    log = open(os.path.join(work, "serve-%s.log" % name), "w+")
-    process = subprocess.Popen([os.path.join(work, "build-" + name, "bin", "tapeshelf"), "serve", "--port", "0", shelf],
-                               stdout=log, stderr=subprocess.STDOUT)
-    for _ in range(600):
-        log.seek(0)
-        found = re.search(r"http://[^/\s]+/", log.read())
-        if found:
-            return process, found.group(0)
-        time.sleep(0.1)
-    process.kill()
-    sys.exit("serve of %s did not start" % name)
+# Straight to the servers on this machine, past any proxy the environment names.
+opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 def get(address, path, query):
     try:
-        with urllib.request.urlopen(address + path + "?" + urllib.parse.urlencode(query), timeout=60) as answer:
+        with opener.open(address + path + "?" + urllib.parse.urlencode(query), timeout=60) as answer:
             return answer.status, answer.read()
     except urllib.error.HTTPError as error:
         return error.code, error.read()
+    except urllib.error.URLError:
+        return 0, b""
+def start(name):
+    process = subprocess.Popen([os.path.join(work, "build-" + name, "bin", "tapeshelf"), "serve", "--port", "0", shelf],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    os.set_blocking(process.stdout.fileno(), False)
+    said = b""
+    for _ in range(600):
+        said += process.stdout.read() or b""
+        found = re.search(rb"http://[^/\s]+(?=/)", said)
+        if found and get(found.group(0).decode(), "/api/tapes", {})[0] == 200:
+            return process, found.group(0).decode()
+        time.sleep(0.1)
+    process.kill()
+    sys.exit("serve of %s did not start" % name)
 servers = {name: start(name) for name in ("base", "other")}
 compared = differ = twin_only = 0
 def strip_twins(text):
@@ -418,14 +423,14 @@ def compare(path, queries):
     compared += 1
     if answers[0] == answers[1]:
         return answers
-    if answers[0][0] == answers[1][0] and answers[0][1] == strip_twins(answers[1][1]):
+    # The web view numbered twins before too, in another order: marks may move between them.
+    if answers[0][0] == answers[1][0] and strip_twins(answers[0][1]) == strip_twins(answers[1][1]):
         twin_only += 1
         return answers
     differ += 1
     print("DIFFERS: %s %s" % (path, queries[1]))
     return answers
 try:
-    time.sleep(1)
     tapes = json.loads(compare("/api/tapes", [{}, {}])[0][1])["tapes"]
     folders = [[], []]  # (tape, path) of every folder, as each build names it
     for kind in ("d", "f"):
