@@ -27,7 +27,6 @@ enum class Encoding { Cp866, Utf8 };
 
 // The encoding of everything written from now on.
 void SetEncoding(Encoding encoding);
-Encoding GetEncoding();
 // The encoding for a run that names none: UTF-8 when standard output is a terminal and the
 // locale's character set is UTF-8, code page 866 otherwise (pipes, files, other locales). On
 // Windows always code page 866, the console's own.
@@ -51,8 +50,6 @@ void Flush();
 // output has failed).
 [[noreturn]] void ExitProgram(int code);
 [[noreturn]] void ExitOnOutputFailure(const OutputFailure& failure);
-// True once a write to standard output has failed.
-bool OutputFailed();
 
 // "program: text" on standard error.
 void WriteErrorLine(std::string_view text);
