@@ -105,14 +105,4 @@ struct AvtTextBlock {
   std::uint8_t Text[kAvtTextPieceSize] = {};
 };
 
-struct DosDateTime {
-  int Year, Month, Day, Hour, Minute, Second;
-};
-
-// Date in the upper 16 bits, time in the lower 16 bits; the year counts from 1980.
-constexpr DosDateTime DecodeDosTime(std::uint32_t packed) {
-  return DosDateTime{int(1980 + (packed >> 25)), int((packed >> 21) & 0x0F), int((packed >> 16) & 0x1F),
-                     int((packed >> 11) & 0x1F), int((packed >> 5) & 0x3F), int((packed & 0x1F) * 2)};
-}
-
 }  // namespace avt

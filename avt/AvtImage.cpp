@@ -182,10 +182,6 @@ const std::uint8_t* AvtImage::ReadRecord(std::uint32_t offset) {
   return record;
 }
 
-// In a file where no entry is reached twice, one walk reads no more entries than the file holds
-// side by side; a walk that gets further is going round shared links and is stopped there.
-std::uint64_t AvtImage::VisitLimit() const { return size_ / kAvtEntrySize + 1; }
-
 // Pre-order walk of one folder level; `visit` returns false to stop the walk.
 template <typename Visit>
 void AvtImage::Walk(std::uint32_t offset, Visit&& visit) {
@@ -208,7 +204,7 @@ void AvtImage::Walk(std::uint32_t offset, Visit&& visit) {
   } unmark{steps, path};
 
   std::uint64_t visits = 0;
-  const std::uint64_t limit = VisitLimit();
+  const std::uint64_t limit = EntryRoom();
   while (!steps.empty()) {
     const Step step = steps.back();
     steps.pop_back();
@@ -353,7 +349,7 @@ std::uint64_t AvtImage::DirSize(std::uint32_t offset) {
 
   std::uint64_t total = 0;
   std::uint64_t reads = 0;
-  const std::uint64_t limit = VisitLimit();
+  const std::uint64_t limit = EntryRoom();
   while (!steps.empty()) {
     const Step step = steps.back();
     steps.pop_back();

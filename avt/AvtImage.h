@@ -62,6 +62,10 @@ class AvtImage {
   std::uint64_t Size() const { return size_; }
   // True once a read has reached past the end of the file.
   bool Failed() const { return failed_; }
+  // The most entries the file holds side by side (one more, so that an empty file has room for
+  // its zero entry). In a file where no entry is reached twice, a walk reads no more entries
+  // than this; a walk that gets further is going round shared links and stops there.
+  std::uint64_t EntryRoom() const { return size_ / kAvtEntrySize + 1; }
 
   AvtEntry ReadEntry(std::uint32_t offset);
   // The text chained at `offset`, joined up to 255 bytes with CR LF pairs removed; empty for 0.
@@ -104,7 +108,6 @@ class AvtImage {
   const std::uint8_t* ReadRecord(std::uint32_t offset);
   template <typename Visit>
   void Walk(std::uint32_t offset, Visit&& visit);
-  std::uint64_t VisitLimit() const;
 
   std::unique_ptr<std::uint8_t[]> bytes_;
   std::uint64_t size_ = 0;

@@ -4,8 +4,10 @@
 // the signature) and, when that opens, the whole list generated from it into that folder. The
 // configuration's file names are replaced by the run's own files, so that no input writes
 // anywhere else. Standard output goes nowhere; the fault is a crash, a sanitizer report, a
-// hang, a run out of memory, a list refused as written over an input, or an opening whose
-// outcome is not the one the catalogue's first bytes call for.
+// hang, a run out of memory, a list refused as written over an input, an opening whose
+// outcome is not the one the catalogue's first bytes call for, or a list that is not what a
+// run leaves: a run that ends well leaves the list, which ends with the line that names the
+// program, and nothing else beside the inputs; a run that fails leaves no list and no new file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <variant>
@@ -43,6 +46,25 @@ fs::path g_folder;
 void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The files the run left in its folder, beside its inputs, and the list's last line.
+void CheckLeftFiles(bool generated) {
+  bool list = false;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(g_folder, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "FUZZ.INI" || name == "FUZZ.AVT" || name == "FUZZ.TIT") continue;
+    if (name != "FUZZ.TXT") Fault("the run left a file other than its list");
+    list = true;
+  }
+  if (list != generated) Fault(generated ? "a run that ended well left no list" : "a failed run left a list");
+  if (!generated) return;
+  std::ifstream in(g_folder / "FUZZ.TXT", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string last = std::string("\r\nThis list created by TAPCAT v") + tapcat::kVersionText + "\r\n";
+  if (written.size() < last.size() || written.compare(written.size() - last.size(), last.size(), last) != 0)
+    Fault("the list does not end with the line that names the program");
 }
 
 }  // namespace
@@ -101,11 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.HoldsName) console::WriteNameLine(line.Text);
     else console::WriteLine(line.Text);
   }
+  bool generated = true;
   try {
     tapcat::GenerateList(settings, std::move(std::get<avt::AvtImage>(opened)));
   } catch (const tapcat::RunFailure&) {
     // The list or the title file failed: the run's own message and exit code.
+    generated = false;
   }
   console::Flush();
+  CheckLeftFiles(generated);
   return 0;
 }

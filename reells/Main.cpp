@@ -58,31 +58,29 @@ void WriteUsage() {
   console::WriteLine("  /I : Info only");
 }
 
-[[noreturn]] void Fail(const std::string& message, int exitCode) {
-  console::WriteLine(message);
-  console::ExitProgram(exitCode);
-}
-
-// Opens the catalogue, found without regard to case, and writes the "Processing file" line
-// once the file is there; messages show the name as shown. A file that cannot be used ends the
-// run here, with the lister's message and exit code: a file that is not there or cannot be
-// opened for reading is "not found", and standard error tells why.
-avt::AvtImage OpenCatalogue(const std::string& fileName, const std::string& shownName) {
-  const std::string openName = files::ResolveFileCase(fileName);
-  std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::Open(openName);
-  if (const avt::AvtOpenError* error = std::get_if<avt::AvtOpenError>(&opened)) {
-    if (*error == avt::AvtOpenError::NotFound || *error == avt::AvtOpenError::CannotOpen) {
-      const int why = *error == avt::AvtOpenError::NotFound ? ENOENT : console::ReadError(openName);
+// The one place where the lister's errors become its messages and exit codes: a catalogue that
+// cannot be used, shown under its shown name. A file that is not there or cannot be opened for
+// reading is "not found", and standard error tells why; the others follow the "Processing
+// file" line. Gives the exit code.
+int ReportOpenError(avt::AvtOpenError error, const std::string& openName, const std::string& shownName) {
+  switch (error) {
+    case avt::AvtOpenError::NotFound:
+    case avt::AvtOpenError::CannotOpen: {
+      const int why = error == avt::AvtOpenError::NotFound ? ENOENT : console::ReadError(openName);
       console::WriteNameLine(shownName + " not found.");
       console::ReportFileFailure(shownName, console::ErrorText(why != 0 ? why : EACCES));
-      console::ExitProgram(2);
+      return 2;
     }
-    console::WriteNameLine("Processing file " + shownName);
-    if (*error == avt::AvtOpenError::NoMemory) Fail("Can't initialize memory stream", 4);
-    Fail("AVT signature not found", 5);
+    case avt::AvtOpenError::NoMemory:
+      console::WriteNameLine("Processing file " + shownName);
+      console::WriteLine("Can't initialize memory stream");
+      return 4;
+    case avt::AvtOpenError::NotAvt:
+      break;
   }
   console::WriteNameLine("Processing file " + shownName);
-  return std::move(std::get<avt::AvtImage>(opened));
+  console::WriteLine("AVT signature not found");
+  return 5;
 }
 
 void Run(const std::vector<std::string>& args) {
@@ -96,7 +94,14 @@ void Run(const std::vector<std::string>& args) {
   // no upper-casing can change the bytes of a name in another code page.
   std::string fileName = args[0];
   if (fileName.find('.') == std::string::npos) fileName += ".AVT";
-  avt::AvtImage image = OpenCatalogue(fileName, ShownName(fileName));
+  const std::string shownName = ShownName(fileName);
+  // Found without regard to case; the "Processing file" line once the file is there.
+  const std::string openName = files::ResolveFileCase(fileName);
+  std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::Open(openName);
+  if (const avt::AvtOpenError* error = std::get_if<avt::AvtOpenError>(&opened))
+    console::ExitProgram(ReportOpenError(*error, openName, shownName));
+  console::WriteNameLine("Processing file " + shownName);
+  avt::AvtImage& image = std::get<avt::AvtImage>(opened);
 
   reells::ListOptions options;
   options.Recursive = FindOption(args, 'R') != 0;

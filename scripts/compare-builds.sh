@@ -3,6 +3,11 @@
 # for byte with their exit codes, on the shipped example and on generated catalogues: random
 # trees of every text kind, Cyrillic names, equal names, long chains, folders of 4 GB and more,
 # the benchmark's large shapes, and damaged copies of all of them (cut short, offsets bent).
+# Then tapeshelf on a shelf of those catalogues and of the TDR example with damaged copies:
+# find, ls, export and stats in every format (standard output and standard error), and the web
+# view's JSON (the tapes, every folder's listing, the search). A difference that is only twin
+# folders' ":N" marks (the second and later folders of one name in one folder) is counted apart;
+# every other difference fails.
 #
 #   scripts/compare-builds.sh BASE [OTHER]
 #
@@ -33,7 +38,7 @@ build_state() {
     (cd "$root" && git archive "$rev") | tar -x -C "$src"
   fi
   cmake -S "$src" -B "$out" -DCMAKE_BUILD_TYPE=Release >"$work/configure-$name.log"
-  cmake --build "$out" -j "$jobs" --target reells tapcat reells_bench >"$work/build-$name.log"
+  cmake --build "$out" -j "$jobs" --target reells tapcat reells_bench tapeshelf >"$work/build-$name.log"
 }
 
 echo "==== building $base_rev and $other_rev"
@@ -289,5 +294,171 @@ done
 compare_run "$tapcat_dir" tapcat
 compare_run "$tapcat_dir" tapcat MISSING
 
+echo "==== comparing tapeshelf"
+shelf="$work/shelf"
+rm -rf "$shelf"
+mkdir -p "$shelf/avt" "$shelf/tdr"
+# The generated catalogues but the large shapes, whose paths alone would make gigabytes.
+for file in "$cats"/*.avt; do
+  case $(basename "$file") in
+    flat*|balanced*|deep*|folder.avt) ;;
+    *) cp "$file" "$shelf/avt/" ;;
+  esac
+done
+mkdir -p "$shelf/avt/folder.avt"
+cp "$root/examples/TAPE07.AVT" "$root/examples/TAPE08.TDR" "$shelf/"
+python3 - "$root/examples/TAPE08.TDR" "$shelf/tdr" <<'PYTHON'
+import os, random, sys
+data = open(sys.argv[1], "rb").read()
+for k in range(40):
+    rng = random.Random(9000 + k)
+    d = bytearray(data)
+    if k % 4 == 0:
+        d = d[:rng.randint(4, len(d))]
+    for _ in range(rng.randint(1, 6)):
+        at = rng.randrange(4, len(d)) if len(d) > 4 else 0
+        d[at] = rng.getrandbits(8)
+    open(os.path.join(sys.argv[2], "DAMAGED%02d.TDR" % k), "wb").write(bytes(d))
+PYTHON
+
+twin_only=0
+# Runs tapeshelf of both builds and compares standard output, standard error and exit code;
+# a difference of twin marks only is counted in twin_only.
+compare_shelf() {
+  local code_base=0 code_other=0
+  (cd "$shelf" && "$work/build-base/bin/tapeshelf" "$@") >"$work/out-base" 2>"$work/err-base" || code_base=$?
+  (cd "$shelf" && "$work/build-other/bin/tapeshelf" "$@") >"$work/out-other" 2>"$work/err-other" || code_other=$?
+  compared=$((compared + 1))
+  if [ "$code_base" = "$code_other" ] && cmp -s "$work/out-base" "$work/out-other" &&
+     cmp -s "$work/err-base" "$work/err-other"; then
+    return
+  fi
+  if [ "$code_base" = "$code_other" ] && cmp -s "$work/err-base" "$work/err-other" &&
+     python3 "$work/twin-marks.py" "$work/out-base" "$work/out-other"; then
+    twin_only=$((twin_only + 1))
+    return
+  fi
+  failures=$((failures + 1))
+  echo "DIFFERS: tapeshelf $* (exit $code_base / $code_other)"
+}
+# Exit 0 when the second file is the first with twin marks (":N", N of 2 and more) added and
+# nothing else changed.
+cat >"$work/twin-marks.py" <<'PYTHON'
+import re, sys
+mark = re.compile(rb":(?:[2-9]|[1-9][0-9]+)")
+# Line by line: a line of the second may hold marks where the first has none, nothing else.
+def only_marks(base, other):
+    i = j = 0
+    while i < len(base) or j < len(other):
+        if i < len(base) and j < len(other) and base[i] == other[j]:
+            i += 1
+            j += 1
+            continue
+        found = mark.match(other, j)
+        if not found:
+            return False
+        j = found.end()
+    return True
+with open(sys.argv[1], "rb") as b, open(sys.argv[2], "rb") as o:
+    base, other = b.read().split(b"\n"), o.read().split(b"\n")
+sys.exit(0 if len(base) == len(other) and all(x == y or only_marks(x, y) for x, y in zip(base, other)) else 1)
+PYTHON
+
+for format in "" --json --csv; do
+  # shellcheck disable=SC2086
+  {
+    compare_shelf find '*' . $format
+    compare_shelf find '*a*' --path . $format
+    compare_shelf find '*' --type d . $format
+    compare_shelf find '*.*' --type f --larger 1000 --older 2001-01-01 . $format
+    compare_shelf find '*' --description e . $format
+    compare_shelf find '*письм*' . $format
+    compare_shelf export . $format
+    compare_shelf stats . $format
+    for catalogue in TAPE07.AVT TAPE08.TDR avt/*.avt tdr/*.TDR; do
+      compare_shelf ls "$catalogue" $format
+      compare_shelf ls -R "$catalogue" $format
+    done
+    compare_shelf ls -R TAPE08.TDR DOCS $format
+    compare_shelf ls TAPE08.TDR DOCS/ПИСЬМА $format
+  }
+done
+
+echo "==== comparing tapeshelf serve (the JSON API)"
+# Both servers on free ports; every tape, every folder's listing (each build's own paths, taken
+# in the same order) and the search, page by page.
+if python3 - "$work" "$shelf" <<'PYTHON'
+import json, os, re, subprocess, sys, time, urllib.parse, urllib.request
+work, shelf = sys.argv[1:3]
+# Straight to the servers on this machine, past any proxy the environment names.
+opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+def get(address, path, query):
+    try:
+        with opener.open(address + path + "?" + urllib.parse.urlencode(query), timeout=60) as answer:
+            return answer.status, answer.read()
+    except urllib.error.HTTPError as error:
+        return error.code, error.read()
+    except urllib.error.URLError:
+        return 0, b""
+def start(name):
+    process = subprocess.Popen([os.path.join(work, "build-" + name, "bin", "tapeshelf"), "serve", "--port", "0", shelf],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    os.set_blocking(process.stdout.fileno(), False)
+    said = b""
+    for _ in range(600):
+        said += process.stdout.read() or b""
+        found = re.search(rb"http://[^/\s]+(?=/)", said)
+        if found and get(found.group(0).decode(), "/api/tapes", {})[0] == 200:
+            return process, found.group(0).decode()
+        time.sleep(0.1)
+    process.kill()
+    sys.exit("serve of %s did not start" % name)
+servers = {name: start(name) for name in ("base", "other")}
+compared = differ = twin_only = 0
+def strip_twins(text):
+    return re.sub(rb":(?:[2-9]|[1-9][0-9]+)(?=[/\"])", b"", text)
+def compare(path, queries):
+    global compared, differ, twin_only
+    answers = [get(servers[name][1], path, q) for name, q in zip(("base", "other"), queries)]
+    compared += 1
+    if answers[0] == answers[1]:
+        return answers
+    # The web view numbered twins before too, in another order: marks may move between them.
+    if answers[0][0] == answers[1][0] and strip_twins(answers[0][1]) == strip_twins(answers[1][1]):
+        twin_only += 1
+        return answers
+    differ += 1
+    print("DIFFERS: %s %s" % (path, queries[1]))
+    return answers
+try:
+    tapes = json.loads(compare("/api/tapes", [{}, {}])[0][1])["tapes"]
+    folders = [[], []]  # (tape, path) of every folder, as each build names it
+    for kind in ("d", "f"):
+        for page in range(1, 100000):
+            answers = compare("/api/find", [{"pattern": "*", "type": kind, "per_page": 1000, "page": page}] * 2)
+            bodies = [json.loads(a[1]) if a[0] == 200 else {} for a in answers]
+            if not bodies[1].get("entries"):
+                break
+            if kind == "d":
+                for k in (0, 1):
+                    folders[k].extend((e["tape"], e["path"]) for e in bodies[k]["entries"])
+    for tape in tapes:
+        compare("/api/ls", [{"tape": tape["id"]}] * 2)
+    for (tape, base_path), (_, other_path) in zip(*folders):
+        # A twin folder: the base build reached another folder of that name.
+        if other_path != base_path or folders[0].count((tape, base_path)) > 1:
+            twin_only += 1
+            continue
+        compare("/api/ls", [{"tape": tape, "path": base_path}] * 2)
+    compare("/api/find", [{"pattern": "*письм*"}] * 2)
+finally:
+    for process, _ in servers.values():
+        process.terminate()
+print("==== serve: %d requests compared, %d differ, %d differ only by twin marks" % (compared, differ, twin_only))
+sys.exit(1 if differ else 0)
+PYTHON
+then :; else failures=$((failures + 1)); fi
+
+echo "==== tapeshelf: $twin_only runs differ only by twin marks"
 echo "==== $compared runs compared, $failures differ"
 [ "$failures" -eq 0 ]

@@ -16,6 +16,7 @@
 #include "tapcat/RunFailure.h"
 #include "text/CodePages.h"
 #include "text/Columns.h"
+#include "text/DosTime.h"
 #include "text/ListingOrder.h"
 #include "text/Numbers.h"
 #include "text/Texts.h"
@@ -117,7 +118,7 @@ AreaContents CollectEntries(avt::AvtImage& catalogue, const avt::AvtEntry& folde
       item.Size = e.Size();
       ++contents.Files;
     }
-    const avt::DosDateTime date = avt::DecodeDosTime(e.Time);
+    const text::DosDateTime date = text::DecodeDosTime(e.Time);
     const int age = AgeInDays(date.Year, date.Month, date.Day, start);
     item.IsNew = age >= 0 && age <= s.NewDays;
     contents.Bytes += item.Size;

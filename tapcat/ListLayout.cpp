@@ -3,6 +3,7 @@
 #include "avt/AvtFormat.h"
 #include "text/CodePages.h"
 #include "text/Columns.h"
+#include "text/DosTime.h"
 #include "text/Numbers.h"
 
 namespace tapcat {
@@ -103,7 +104,7 @@ std::string DisplayName(const ListItem& item, bool preserveCase) {
 std::string EntryLine(const ListItem& item, const EntryLineFormat& format) {
   const std::string size = SizeText(item.Size, format.ShowDots);
   const std::string sizeField = item.IsDir ? "<" + size + ">" : size + " ";
-  const avt::DosDateTime date = avt::DecodeDosTime(item.Time);
+  const text::DosDateTime date = text::DecodeDosTime(item.Time);
   std::string line = NameColumn(DisplayName(item, format.PreserveCase), format.MaxNameLen,
                                 format.UnlimitedWidth);
   line += ' ';

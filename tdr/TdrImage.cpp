@@ -149,7 +149,7 @@ std::int32_t TotalKB(const TapeFigures& figures) {
 }
 
 TdrImage TdrImage::FromBytes(std::optional<std::vector<std::uint8_t>> fileBytes, const std::string& name) {
-  if (!fileBytes) throw TdrError(name + " : file cannot be read");
+  if (!fileBytes) throw TdrError(name, "file cannot be read");
   return TdrImage(std::move(*fileBytes), name);
 }
 
@@ -211,7 +211,7 @@ TdrImage::TdrImage(std::vector<std::uint8_t> fileBytes, std::string path)
                             static_cast<std::int32_t>(usedKB));
 }
 
-void TdrImage::Refuse(const std::string& fault) const { throw TdrError(path_ + " : " + fault); }
+void TdrImage::Refuse(const std::string& fault) const { throw TdrError(path_, fault); }
 
 std::size_t TdrImage::DirRecordOffset(std::uint32_t k) const {
   return std::size_t{header_.DirTableOffset} + std::size_t{k} * kDirRecordSize;

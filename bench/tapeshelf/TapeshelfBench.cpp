@@ -2,13 +2,16 @@
 // default, the two formats taking turns) and, beside it, the same entries as text: the REELLS
 // /R listing of each AVT catalogue and a listing of the same layout for each TDR catalogue,
 // joined into one file. Then, side by side on the same machine:
-//   - grep -F -c of a word over the listings, and tapeshelf find of a name pattern holding
-//     that word over the shelf: the seconds of each, their ratio, tapeshelf's peak memory
-//     against 64 MB plus three times the largest catalogue for each thread;
+//   - grep -F -c of a word over the listings, ripgrep's rg -i -F -c of it over the listings'
+//     folder (case-insensitive, on all cores), and tapeshelf find of a name pattern holding
+//     that word over the shelf: the seconds of each, find's ratio to both, tapeshelf's peak
+//     memory against 64 MB plus three times the largest catalogue for each thread;
 //   - tapeshelf export --json of the whole shelf: entries per second.
 // Each run is timed three times after one run that fills the file cache; the best counts.
+// --avt makes every catalogue an AVT catalogue; --word the word searched for (REPORT, about
+// one name in two hundred; F0012345, a numbered name of a few catalogues).
 //
-//   tapeshelf_bench [--jobs N] [--keep FOLDER] [catalogues [entries]]
+//   tapeshelf_bench [--jobs N] [--keep FOLDER] [--avt] [--word WORD] [catalogues [entries]]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -39,8 +42,10 @@ using bench::Run;
 
 namespace fs = std::filesystem;
 
-// The word the benchmark searches for: about one name in a hundred holds it.
+// The word the benchmark searches for by default: about one name in two hundred holds it.
 constexpr const char* kWord = "REPORT";
+// Every catalogue an AVT catalogue (--avt).
+bool g_allAvt = false;
 
 using fixture::Sequence;
 
@@ -72,8 +77,11 @@ const char* const kAvtWords[] = {"Track", "\xCE\xF2\xF7\xB8\xF2", "Photo", "Back
 
 fixture::AvtNode AvtFile(Sequence& random, std::uint32_t n) {
   std::string name;
-  if (random.Next(100) == 0)
+  const std::uint32_t kind = random.Next(200);
+  if (kind == 0)
     name = fixture::Join({kWord, " ", Digits(n, 6), ".doc"});
+  else if (kind == 1)
+    name = fixture::Join({"F", Digits(n, 7), ".dat"});
   else
     name = fixture::Join({kAvtWords[random.Next(8)], " ", Digits(n, 6), random.Next(3) == 0 ? " final" : "", ".dat"});
   const std::uint32_t time =
@@ -196,7 +204,8 @@ void ListTdrFolder(const fixture::TdrFolderRow& folder, const std::string& path,
 // ---- Running the programs ---------------------------------------------------------------
 
 std::string CataloguePath(const std::string& shelf, std::size_t index) {
-  const std::string name = fixture::Join({"TAPE", Digits(std::uint32_t(index), 4), index % 2 == 0 ? ".AVT" : ".TDR"});
+  const std::string name =
+      fixture::Join({"TAPE", Digits(std::uint32_t(index), 4), g_allAvt || index % 2 == 0 ? ".AVT" : ".TDR"});
   return shelf + "/" + Digits(std::uint32_t(index / 100), 2) + "/" + name;
 }
 
@@ -210,7 +219,7 @@ int MakeCatalogues(const std::string& shelf, const std::string& listings, std::s
     Sequence random(std::uint32_t(1000 + i));
     const std::string path = CataloguePath(shelf, i);
     const std::string listing = listings + "/" + Digits(std::uint32_t(i), 4) + ".txt";
-    if (i % 2 == 0) {
+    if (g_allAvt || i % 2 == 0) {
       fixture::AvtTape tape;
       tape.TapeName = "TAPE";
       tape.Root = AvtTree(random, counts[i]);
@@ -244,14 +253,19 @@ std::size_t CountLines(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 8 && std::string(argv[1]) == "--make")
+  if (argc == 9 && std::string(argv[1]) == "--make") {
+    g_allAvt = std::string(argv[8]) == "avt";
     return MakeCatalogues(argv[2], argv[3], std::size_t(std::atol(argv[4])), std::size_t(std::atol(argv[5])),
                           std::size_t(std::atol(argv[6])), std::size_t(std::atol(argv[7])));
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
-  std::string keep, jobs;
-  for (std::size_t i = 0; i + 1 < args.size();) {
-    if (args[i] == "--keep" || args[i] == "--jobs") {
-      (args[i] == "--keep" ? keep : jobs) = args[i + 1];
+  std::string keep, jobs, word = kWord;
+  for (std::size_t i = 0; i < args.size();) {
+    if (args[i] == "--avt") {
+      g_allAvt = true;
+      args.erase(args.begin() + long(i));
+    } else if (i + 1 < args.size() && (args[i] == "--keep" || args[i] == "--jobs" || args[i] == "--word")) {
+      (args[i] == "--keep" ? keep : args[i] == "--jobs" ? jobs : word) = args[i + 1];
       args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
     } else {
       ++i;
@@ -276,7 +290,7 @@ int main(int argc, char** argv) {
     for (std::size_t w = 0; w < workers; ++w)
       makers.emplace_back([&, w] {
         if (Run({self, "--make", shelf, listings, std::to_string(w * slice), std::to_string(slice),
-                 std::to_string(catalogues), std::to_string(entries)})
+                 std::to_string(catalogues), std::to_string(entries), g_allAvt ? "avt" : "mixed"})
                 .ExitCode != 0)
           failed = true;
       });
@@ -307,8 +321,10 @@ int main(int argc, char** argv) {
 
   // Both write their answers into files: grep stops at the first match when its output is
   // the null device.
-  const std::string pattern = std::string("*") + kWord + "*";
-  const Measure grep = Best({"grep", "-F", "-c", kWord, joined}, root + "/grep.out");
+  const std::string pattern = "*" + word + "*";
+  const Measure grep = Best({"grep", "-F", "-c", word, joined}, root + "/grep.out");
+  // ripgrep over the folder of listings, one file to a thread, as find takes one catalogue.
+  const Measure ripgrep = Best({"rg", "-i", "-F", "-c", word, listings}, root + "/rg.out");
   std::vector<std::string> find = {tapeshelf, "find", pattern, shelf};
   find.insert(find.end(), jobOption.begin(), jobOption.end());
   const Measure found = Best(find, root + "/find.out");
@@ -322,11 +338,14 @@ int main(int argc, char** argv) {
     std::printf("%-34s %9.3f %12.3f %10.1f %10d\n", name.c_str(), m.Seconds, m.CpuSeconds,
                 double(m.PeakKilobytes) / 1024.0, m.ExitCode);
   };
-  row("grep -F -c " + std::string(kWord) + " (listings)", grep);
+  row("grep -F -c " + word + " (listings)", grep);
+  row("rg -i -F -c " + word + " (listings)", ripgrep);
   row("tapeshelf find '" + pattern + "'", found);
   row("tapeshelf export --json", exported);
   std::printf("\nfind / grep: %.2f (at most 1 wanted); grep counted %s lines, find found %zu entries\n",
               found.Seconds / grep.Seconds, FirstLine(root + "/grep.out").c_str(), CountLines(root + "/find.out"));
+  std::printf("find / rg -i: %.2f (at most 2 wanted); rg counted in %zu listings\n", found.Seconds / ripgrep.Seconds,
+              CountLines(root + "/rg.out"));
   std::printf("find peak memory: %.1f MB, limit 64 MB + 3 x %.2f MB x %u threads = %.1f MB\n",
               double(found.PeakKilobytes) / 1024.0, double(largest) / mb, threads, limitMb);
   std::printf("export --json: %.0f entries/s (peak %.1f MB)\n", double(entries) / exported.Seconds,

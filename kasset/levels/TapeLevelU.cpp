@@ -70,7 +70,7 @@ TTapeLevel::TTapeLevel(const std::string& tdrPath, const Settings& settings, Far
       tapeName_(FileTitleUpper(tdrPath)),
       directAccess_(NotReadOnly(platform::FileAttributes(OemToAnsi(tdrPath)))),
       image_(LoadTape(OemToAnsi(tdrPath))),
-      folderFileCount_(image_.DirFileCount(0)),
+      tree_(image_),
       requests_(tapeName_, settings, panel) {}
 
 // ---- The panel --------------------------------------------------------------------------
@@ -135,60 +135,16 @@ void TTapeLevel::GetOpenPluginInfo(OpenPluginInfo& info, const std::string& pane
 bool TTapeLevel::SetDirectory(const std::string& path, int) {
   if (requests_.IsPendingFolder(path)) {
     currentFolder_ = path;
-    folderIndex_ = 0;
-    firstFile_ = -1;
-    folderFileCount_ = 0;
+    folderIndex_ = tdr::TdrTree::kRoot;
+    onTape_ = false;
     return true;
   }
-
-  const std::uint32_t rootFileCount = image_.DirFileCount(0);
-  if (path.empty()) {
-    currentFolder_.clear();
-    folderIndex_ = 0;
-    firstFile_ = 0;
-    folderFileCount_ = rootFileCount;
-    return true;
-  }
-
-  // A folder's children are the records right behind it that are one level deeper, so the
-  // walk goes down the table component by component.
-  std::string remaining = path;
-  std::string component;
-  FolderPlace place{0, 0};
-  for (int depth = 1; !remaining.empty(); ++depth) {
-    SplitFirstComponent(remaining, component);
-    const std::optional<FolderPlace> child = FindChild(place, depth, component);
-    if (!child) return false;
-    place = *child;
-  }
+  const std::optional<std::uint32_t> folder = tree_.FindFolder(path);
+  if (!folder) return false;
   currentFolder_ = path;
-  firstFile_ = static_cast<std::int32_t>(place.FirstFile);
-  folderFileCount_ = image_.DirFileCount(place.Record);
-  folderIndex_ = place.Record;
+  folderIndex_ = *folder;
+  onTape_ = true;
   return true;
-}
-
-std::optional<TTapeLevel::FolderPlace> TTapeLevel::FindChild(FolderPlace parent, int childDepth,
-                                                           const std::string& component) const {
-  // The panel shows a folder by its display name (a stored name with an inner space, "MY DIR",
-  // shows as "MY"), so a component names a folder by either name; the stored name decides
-  // when the two would name different folders.
-  std::optional<FolderPlace> byDisplayName;
-  std::uint32_t first = parent.FirstFile + image_.DirFileCount(parent.Record);
-  const std::uint32_t folders = image_.FolderCount();
-  for (std::uint32_t k = parent.Record + 1; k < folders; ++k) {
-    const int depth = image_.DirDepth(k);
-    const std::uint32_t fileCount = image_.DirFileCount(k);
-    if (depth < childDepth) break;
-    if (depth == childDepth) {
-      const tdr::TdrEntry entry = image_.DirRecord(k).Entry;
-      if (tdr::FolderMatchName(entry) == component) return FolderPlace{k, first};
-      if (!byDisplayName && tdr::EntryName(entry) == component)
-        byDisplayName = FolderPlace{k, first};
-    }
-    first += fileCount;
-  }
-  return byDisplayName;
 }
 
 void TTapeLevel::FillEntryItem(PluginPanelItem& item, const tdr::TdrEntry& entry,
@@ -214,33 +170,18 @@ void TTapeLevel::FillEntryItem(PluginPanelItem& item, const tdr::TdrEntry& entry
 }
 
 bool TTapeLevel::GetFindData(PluginPanelItem*& items, int& count, int opMode) {
-  // The subfolders are found first so that the array is sized once.
-  std::vector<std::uint32_t> subfolders;
-  if (firstFile_ >= 0) {
-    const int childDepth = image_.DirDepth(folderIndex_) + 1;
-    const std::uint32_t folders = image_.FolderCount();
-    for (std::uint32_t k = folderIndex_ + 1; k < folders; ++k) {
-      const int depth = image_.DirDepth(k);
-      if (depth > childDepth) continue;
-      if (depth < childDepth) break;
-      subfolders.push_back(k);
-    }
-  }
-
   PanelItemArray listing;
+  const std::span<const std::uint32_t> subfolders =
+      onTape_ ? tree_.ChildFolders(folderIndex_) : std::span<const std::uint32_t>();
   listing.Reserve(requests_.Count() + static_cast<int>(subfolders.size()) +
-                  static_cast<int>(folderFileCount_));
+                  static_cast<int>(onTape_ ? tree_.FileCount(folderIndex_) : 0));
   requests_.AppendPanelItems(listing, currentFolder_);
-  if (firstFile_ >= 0) {
+  if (onTape_) {
     for (const std::uint32_t k : subfolders)
       FillEntryItem(listing.Add(), image_.DirRecord(k).Entry, opMode);
-    const bool atRoot = currentFolder_.empty();
-    const auto first = static_cast<std::uint32_t>(firstFile_);
-    for (std::uint32_t i = first; i < first + folderFileCount_; ++i) {
-      const tdr::TdrEntry entry = image_.FileEntry(i);
-      if (atRoot && tdr::IsHiddenRootLog(entry)) continue;
+    tree_.ForEachFile(folderIndex_, [&](std::uint32_t, const tdr::TdrEntry& entry) {
       FillEntryItem(listing.Add(), entry, opMode);
-    }
+    });
   }
   listing.Release(items, count);
   return true;

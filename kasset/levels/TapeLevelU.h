@@ -13,6 +13,7 @@
 #include "kasset/host/FARIntf.h"
 #include "kasset/levels/PendingRequests.h"
 #include "tdr/TdrImage.h"
+#include "tdr/TdrTree.h"
 
 namespace kasset {
 
@@ -26,6 +27,9 @@ class TTapeLevel : public TLevel {
   // tdr::TdrError when the file cannot be read or is damaged; nothing of the level survives
   // then. panel: the host's handle of the panel that shows the level.
   TTapeLevel(const std::string& tdrPath, const Settings& settings, FarHandle panel);
+
+  TTapeLevel(const TTapeLevel&) = delete;
+  TTapeLevel& operator=(const TTapeLevel&) = delete;
 
   void GetOpenPluginInfo(OpenPluginInfo& info, const std::string& panelPath) override;
   // The path relative to the tape's root, upper case, "" = the root. False (and nothing
@@ -52,15 +56,6 @@ class TTapeLevel : public TLevel {
  private:
   static constexpr int kInfoLines = 9;
 
-  // A folder record and the index of its first file entry.
-  struct FolderPlace {
-    std::uint32_t Record;
-    std::uint32_t FirstFile;
-  };
-  // The child of `parent` (the records behind it at childDepth) that the path component names.
-  std::optional<FolderPlace> FindChild(FolderPlace parent, int childDepth,
-                                       const std::string& component) const;
-
   // One item of the listing from an entry of the image.
   void FillEntryItem(PluginPanelItem& item, const tdr::TdrEntry& entry, int opMode) const;
 
@@ -69,10 +64,10 @@ class TTapeLevel : public TLevel {
   bool directAccess_ = false;
   std::string currentFolder_;
   tdr::TdrImage image_;
+  tdr::TdrTree tree_;  // of image_
 
-  std::int32_t firstFile_ = 0;        // -1 in a pending new folder
-  std::uint32_t folderFileCount_ = 0;
-  std::uint32_t folderIndex_ = 0;
+  bool onTape_ = true;  // false in a pending new folder
+  std::uint32_t folderIndex_ = tdr::TdrTree::kRoot;
 
   PendingRequests requests_;
 

@@ -9,6 +9,7 @@
 #include "tapeshelf/engine/Shelf.h"
 #include "tapeshelf/engine/Unicode.h"
 #include "tapeshelf/mount/Mount.h"
+#include "text/TwinMarks.h"
 
 namespace tapeshelf::cli {
 
@@ -92,8 +93,8 @@ bool SameName(std::string_view a, std::string_view b) {
   return UpperCaseUtf8(a) == UpperCaseUtf8(b);
 }
 
-// The entry a folder path inside the tape names ("/" or "\" between components, any case),
-// kTapeRoot for the root; nothing when there is none.
+// The entry a folder path inside the tape names ("/" or "\" between components, any case, a
+// twin folder as NAME:N), kTapeRoot for the root; nothing when there is none.
 std::optional<std::uint32_t> FindEntry(const Tape& tape, const std::string& path) {
   std::uint32_t current = kTapeRoot;
   std::size_t at = 0;
@@ -105,9 +106,10 @@ std::optional<std::uint32_t> FindEntry(const Tape& tape, const std::string& path
     if (component.empty()) continue;
     if (current != kTapeRoot && tape.Entries[current].Kind != EntryKind::Folder) return std::nullopt;
     const auto [begin, finish] = tape.Children(current);
+    const auto [name, twin] = text::SplitTwinMark(component);
     std::optional<std::uint32_t> found;
     for (std::uint32_t i = begin; i < finish && !found; ++i)
-      if (SameName(tape.Utf8(tape.EntryName(tape.Entries[i])), component)) found = i;
+      if (tape.Twin(i) == twin && SameName(tape.Utf8(tape.EntryName(tape.Entries[i])), name)) found = i;
     if (!found) return std::nullopt;
     current = *found;
   }

@@ -1,5 +1,4 @@
-// Dates of entries (DOS packed date and time: the date in the upper 16 bits, the year counted
-// from 1980, seconds in steps of two) and of the command line.
+// Dates of entries and of the command line, and sizes of the command line.
 #pragma once
 
 #include <cstdint>
@@ -7,21 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "text/DosTime.h"
+
 namespace tapeshelf {
 
-struct Moment {
-  int Year, Month, Day, Hour, Minute, Second;
-};
+// The dates of entries and of the command line are the text kit's DOS date-time (text/DosTime.h).
+using Moment = text::DosDateTime;
+using text::AppendIsoText;
+using text::IsoText;
 
-// The moment a DOS date and time stand for; nothing when they are no calendar date and time
-// (month 0 or 13, 30 February, hour 24, and the like).
-std::optional<Moment> DosMoment(std::uint32_t dosTime);
-// "YYYY-MM-DDTHH:MM:SS"
-std::string IsoText(const Moment& m);
-// The same appended to `out`.
-void AppendIsoText(std::string& out, const Moment& m);
+// The moment a DOS date and time stand for; nothing when they are no calendar date and time.
+inline std::optional<Moment> DosMoment(std::uint32_t dosTime) { return text::CalendarDosTime(dosTime); }
 // A number that orders moments as time does.
-std::int64_t MomentKey(const Moment& m);
+inline std::int64_t MomentKey(const Moment& m) { return text::OrderKey(m); }
 // "YYYY-MM-DD" (the day's start) or "YYYY-MM-DDTHH:MM:SS", a calendar date and time;
 // nothing for anything else.
 std::optional<Moment> ParseMoment(std::string_view text);

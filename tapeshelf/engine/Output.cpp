@@ -142,6 +142,7 @@ void EntryPaths::Select(std::uint32_t index) {
   stored_ = folderStored_;
   if (e.Parent != kTapeRoot) stored_ += '/';
   stored_ += tape_.EntryName(e);
+  tape_.AppendTwinMark(stored_, index);
 }
 
 const std::string& EntryPaths::Stored(std::uint32_t index) {
@@ -156,6 +157,7 @@ const std::string& EntryPaths::Utf8(std::uint32_t index) {
     utf8_ = folderUtf8_;
     if (e.Parent != kTapeRoot) utf8_ += '/';
     utf8_ += tape_.Utf8(tape_.EntryName(e));
+    tape_.AppendTwinMark(utf8_, index);
     utf8Ready_ = true;
   }
   return utf8_;

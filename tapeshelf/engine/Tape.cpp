@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tapeshelf/engine/Dates.h"
+#include "text/TwinMarks.h"
 
 namespace tapeshelf {
 
@@ -17,8 +18,19 @@ std::string Tape::StoredPath(std::uint32_t index) const {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     if (!path.empty() || it != chain.rbegin()) path += '/';
     path += EntryName(Entries[*it]);
+    AppendTwinMark(path, *it);
   }
   return path;
+}
+
+std::uint32_t Tape::Twin(std::uint32_t index) const {
+  const auto it = std::lower_bound(Twins.begin(), Twins.end(), std::pair<std::uint32_t, std::uint32_t>(index, 0));
+  return it != Twins.end() && it->first == index ? it->second : 1;
+}
+
+void Tape::AppendTwinMark(std::string& out, std::uint32_t index) const {
+  if (Twins.empty()) return;
+  text::AppendTwinMark(out, Twin(index));
 }
 
 std::pair<std::uint32_t, std::uint32_t> Tape::Children(std::uint32_t folder) const {

@@ -56,12 +56,20 @@ struct Tape {
   std::string Texts;
   std::uint32_t RootEnd = 0;  // the root's entries: [0, RootEnd)
   std::optional<TdrTapeFigures> Figures;  // TDR catalogues only
+  // Twin folders, as their catalogue's reader numbers them: (entry, N) for the N-th folder of
+  // its name in its folder, N of 2 and more, by entry. The first keeps the plain name.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> Twins;
 
   std::string_view EntryName(const Entry& e) const { return {Texts.data() + e.TextAt, e.NameLength}; }
   std::string_view EntryDescription(const Entry& e) const {
     return {Texts.data() + e.TextAt + e.NameLength, e.DescriptionLength};
   }
-  // The entry's path inside the tape, components joined by "/", as stored (code page bytes).
+  // 1, or N for the N-th twin folder of its name.
+  std::uint32_t Twin(std::uint32_t index) const;
+  // Appends ":N" for the N-th twin folder, nothing for the others: paths name a twin NAME:N.
+  void AppendTwinMark(std::string& out, std::uint32_t index) const;
+  // The entry's path inside the tape, components joined by "/", as stored (code page bytes),
+  // twin folders marked.
   std::string StoredPath(std::uint32_t index) const;
   std::string Utf8(std::string_view stored) const { return ToUtf8(stored, *CodePage); }
   // The index range of a folder's entries; kTapeRoot for the root.

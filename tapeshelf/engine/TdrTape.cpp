@@ -1,15 +1,14 @@
-// A TDR catalogue as a tape: the folder table gives the tree, each folder record its own files;
-// in each folder its subfolders come first, then its files, both in table order, named as the
-// tape's panel shows them. The Arvid log files of the root, which the panel hides, are left out.
-#include <exception>
+// A TDR catalogue as a tape: the folders and files as the tape's panel shows them (the reader's
+// tree, tdr/TdrTree.h): in each folder its subfolders first, then its files, both in table
+// order; the Arvid log files of the root left out; twin folders numbered in table order.
 #include <string_view>
 #include <vector>
 
 #include "tdr/TdrImage.h"
+#include "tdr/TdrTree.h"
 #include "tapeshelf/engine/Catalogue.h"
 
 namespace tapeshelf {
-
 
 namespace {
 
@@ -35,13 +34,12 @@ std::optional<Tape> LoadTdr(std::vector<std::uint8_t> bytes, const std::string& 
   std::optional<tdr::TdrImage> loaded;
   try {
     loaded.emplace(tdr::TdrImage::FromBytes(std::move(bytes), path));
-  } catch (const std::exception& e) {
-    fault = e.what();
-    const std::string prefix = path + " : ";
-    if (fault.compare(0, prefix.size(), prefix) == 0) fault.erase(0, prefix.size());
+  } catch (const tdr::TdrError& e) {
+    fault = e.Fault();
     return std::nullopt;
   }
   const tdr::TdrImage& image = *loaded;
+  const tdr::TdrTree tree(image);
 
   Tape tape;
   tape.Name = TapeNameOf(path);
@@ -49,38 +47,10 @@ std::optional<Tape> LoadTdr(std::vector<std::uint8_t> bytes, const std::string& 
   tape.Format = CatalogueFormat::Tdr;
   tape.CodePage = &Oem866();
 
-  // Each record's first file, and its subfolders: the records behind it one level deeper, up
-  // to the next record at its own level or above. Records below a missing level belong to no
-  // folder that can be reached.
-  const std::uint32_t folders = image.FolderCount();
-  std::vector<std::uint64_t> firstFile(folders);
-  std::vector<std::vector<std::uint32_t>> subfolders(folders);
-  {
-    std::uint64_t running = 0;
-    struct Open {
-      std::uint32_t Record;
-      std::uint16_t Depth;
-      bool Reachable;
-    };
-    std::vector<Open> open;
-    for (std::uint32_t k = 0; k < folders; ++k) {
-      firstFile[k] = running;
-      running += image.DirFileCount(k);
-      const std::uint16_t depth = image.DirDepth(k);
-      while (!open.empty() && open.back().Depth >= depth) open.pop_back();
-      bool reachable = k == 0;
-      if (k != 0 && !open.empty() && open.back().Reachable && open.back().Depth + 1 == depth) {
-        subfolders[open.back().Record].push_back(k);
-        reachable = true;
-      }
-      open.push_back({k, depth, reachable});
-    }
-  }
-
   const ByteGlob* names = keep ? keep(*tape.CodePage) : nullptr;
   if (names == nullptr) {
-    tape.Entries.reserve(std::size_t{folders} + image.FileEntryCount());
-    tape.Texts.reserve(std::size_t{folders + image.FileEntryCount()} * 12);
+    tape.Entries.reserve(std::size_t{image.FolderCount()} + image.FileEntryCount());
+    tape.Texts.reserve(std::size_t{image.FolderCount() + image.FileEntryCount()} * 12);
   }
 
   // Folder by folder, depth first: the entries of one folder, then those of its subfolders.
@@ -88,15 +58,18 @@ std::optional<Tape> LoadTdr(std::vector<std::uint8_t> bytes, const std::string& 
     std::uint32_t Record;
     std::uint32_t Entry;  // its entry, kTapeRoot for the root
   };
-  std::vector<Pending> stack{{0, kTapeRoot}};
+  std::vector<Pending> stack{{tdr::TdrTree::kRoot, kTapeRoot}};
+  std::vector<Pending> inner;
   while (!stack.empty()) {
     const Pending folder = stack.back();
     stack.pop_back();
     const std::uint32_t begin = static_cast<std::uint32_t>(tape.Entries.size());
-    std::vector<Pending> inner;
+    inner.clear();
     char name[tdr::kShownNameRoom];
-    for (const std::uint32_t k : subfolders[folder.Record]) {
-      inner.push_back({k, static_cast<std::uint32_t>(tape.Entries.size())});
+    for (const std::uint32_t k : tree.ChildFolders(folder.Record)) {
+      const auto at = static_cast<std::uint32_t>(tape.Entries.size());
+      inner.push_back({k, at});
+      if (tree.Twin(k) > 1) tape.Twins.emplace_back(at, tree.Twin(k));
       const tdr::TdrEntry stored = image.DirRecord(k).Entry;
       tape.Entries.push_back(MakeEntry(tape, image, stored, {name, tdr::WriteEntryName(stored, name)}, EntryKind::Folder,
                                        folder.Entry));
@@ -104,15 +77,12 @@ std::optional<Tape> LoadTdr(std::vector<std::uint8_t> bytes, const std::string& 
     // Files add their sizes to their folder here, those left out as well; folders add theirs
     // to their parents below.
     std::uint64_t files = 0;
-    const std::uint32_t count = image.DirFileCount(folder.Record);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const tdr::TdrEntry stored = image.FileEntry(static_cast<std::uint32_t>(firstFile[folder.Record] + i));
-      if (folder.Record == 0 && tdr::IsHiddenRootLog(stored)) continue;
+    tree.ForEachFile(folder.Record, [&](std::uint32_t, const tdr::TdrEntry& stored) {
       files += stored.ByteSize;
       const std::string_view shown(name, tdr::WriteEntryName(stored, name));
-      if (names != nullptr && !names->Matches(shown)) continue;
+      if (names != nullptr && !names->Matches(shown)) return;
       tape.Entries.push_back(MakeEntry(tape, image, stored, shown, EntryKind::File, folder.Entry));
-    }
+    });
     const std::uint32_t end = static_cast<std::uint32_t>(tape.Entries.size());
     if (folder.Entry == kTapeRoot) {
       tape.RootEnd = end;

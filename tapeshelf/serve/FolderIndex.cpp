@@ -5,6 +5,7 @@
 
 #include "tapeshelf/engine/Unicode.h"
 #include "text/ListingOrder.h"
+#include "text/TwinMarks.h"
 
 namespace tapeshelf::serve {
 
@@ -21,20 +22,8 @@ std::string_view ParentPath(std::string_view path) {
 FolderIndex::FolderIndex(const Tape& tape) : order_(tape.Entries.size()) {
   std::iota(order_.begin(), order_.end(), 0u);
   if (tape.Format != CatalogueFormat::Avt) SortTdrFolders(tape);
-  // Folders of one name side by side: a TDR folder table lists them as it pleases, and the
-  // pages must reach each of them.
-  const auto numberRepeats = [&](std::uint32_t folder) {
-    const auto entries = Entries(tape, folder);
-    if (std::count_if(entries.begin(), entries.end(), [&](std::uint32_t e) { return tape.Entries[e].Kind == EntryKind::Folder; }) < 2)
-      return;
-    std::unordered_map<std::string_view, std::uint32_t> seen;
-    for (std::uint32_t e : entries)
-      if (tape.Entries[e].Kind == EntryKind::Folder)
-        if (const std::uint32_t n = ++seen[tape.EntryName(tape.Entries[e])]; n > 1) repeats_[e] = n;
-  };
-  numberRepeats(kTapeRoot);
-  for (std::uint32_t e = 0; e < tape.Entries.size(); ++e)
-    if (tape.Entries[e].Kind == EntryKind::Folder) numberRepeats(e);
+  // Folders of one name side by side, as the tape's reader numbers them.
+  for (const auto& [entry, twin] : tape.Twins) repeats_.emplace(entry, twin);
 }
 
 void FolderIndex::SortTdrFolders(const Tape& tape) {
@@ -80,23 +69,12 @@ std::optional<std::uint32_t> FolderIndex::Find(const Tape& tape, std::string_vie
       if (path.empty()) break;  // the one trailing "/"
       return std::nullopt;      // "//" names nothing
     }
-    // NAME:N, the N-th folder of that name.
-    std::string_view name = component;
-    std::uint32_t wanted = 1;
-    if (const std::size_t colon = component.rfind(':'); colon != std::string_view::npos && colon + 1 < component.size()) {
-      std::uint32_t n = 0;
-      bool digits = component.size() - colon - 1 <= 6;
-      for (char c : component.substr(colon + 1)) {
-        digits = digits && c >= '0' && c <= '9';
-        n = n * 10 + std::uint32_t(c - '0');
-      }
-      if (digits && n >= 2) name = component.substr(0, colon), wanted = n;
-    }
+    // NAME:N, the N-th twin of that name.
+    const auto [name, wanted] = text::SplitTwinMark(component);
     std::optional<std::uint32_t> next;
-    std::uint32_t seen = 0;
     for (std::uint32_t e : Entries(tape, current)) {
       const Entry& entry = tape.Entries[e];
-      if (entry.Kind == EntryKind::Folder && tape.Utf8(tape.EntryName(entry)) == name && ++seen == wanted) {
+      if (entry.Kind == EntryKind::Folder && tape.Twin(e) == wanted && tape.Utf8(tape.EntryName(entry)) == name) {
         next = e;
         break;
       }

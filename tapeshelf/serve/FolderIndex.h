@@ -27,14 +27,13 @@ class FolderIndex {
   // Its folders, in listing order.
   std::vector<std::uint32_t> SubFolders(const Tape& tape, std::uint32_t folder) const;
   // The folder at `path`, "" for the root, one trailing "/" allowed: UTF-8 names joined by
-  // "/", where a folder that shares its name with folders before it in its folder is named
-  // NAME:2, NAME:3 and so on (":" is in no name of either catalogue format). Nothing when a
-  // component names no folder.
+  // "/", where a twin folder (Tape::Twins) is named NAME:2, NAME:3 and so on (":" is in no name
+  // of either catalogue format). Nothing when a component names no folder.
   std::optional<std::uint32_t> Find(const Tape& tape, std::string_view path) const;
   // The same for a path typed in another case: each component must name exactly one folder
   // without regard to the case of Latin and Cyrillic letters (and have no ":N").
   std::optional<std::uint32_t> FindIgnoringCase(const Tape& tape, std::string_view path) const;
-  // For a folder that shares its name with folders before it: its number among them (2, 3...).
+  // For a twin folder: its number among the folders of its name (2, 3...).
   std::optional<std::uint32_t> Repeat(std::uint32_t entry) const;
   // The path Find takes for a folder, "" for the root.
   std::string AddressPath(const Tape& tape, std::uint32_t folder) const;
@@ -42,7 +41,7 @@ class FolderIndex {
  private:
   void SortTdrFolders(const Tape& tape);
   std::vector<std::uint32_t> order_;  // for each folder's range of entries, its entries sorted
-  // Folders sharing their name with folders before them: entry -> 2, 3, ...
+  // Twin folders: entry -> 2, 3, ...
   std::unordered_map<std::uint32_t, std::uint32_t> repeats_;
 };
 

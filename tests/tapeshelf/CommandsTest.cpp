@@ -463,7 +463,7 @@ TEST(Examples, QuickStartFindsLettersOnBothTapes) {
   std::vector<std::string> paths;
   for (const std::string& line : Lines(result.Out)) paths.push_back(line.substr(0, line.find("  ")));
   EXPECT_EQ(paths, (std::vector<std::string>{"TAPE07:/DOCS/Письма", "TAPE07:/DOCS/Письма/Письмо другу.txt",
-                                             "TAPE08:/DOCS/ПИСЬМА", "TAPE08:/DOCS/ПИСЬМА",
+                                             "TAPE08:/DOCS/ПИСЬМА", "TAPE08:/DOCS/ПИСЬМА:2",
                                              "TAPE08:/DOCS/ПИСЬМА/ПИСЬМО1.TXT", "TAPE08:/DOCS/ПИСЬМА/ПИСЬМО2.TXT"}));
 }
 

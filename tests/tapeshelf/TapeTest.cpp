@@ -67,7 +67,7 @@ TEST(TdrTape, FoldersFirstThenFilesDepthFirst) {
   const Tape tape = LoadTdr(SampleTape());
   const std::vector<Row> expected = {
       {"DOCS", kFolder, 312, "Документы", 0x10},
-      {"DOCS", kFolder, 40, "", 0x10},
+      {"DOCS:2", kFolder, 40, "", 0x10},  // its twin, numbered in table order
       {"EMPTY", kFolder, 0, "", 0x10},
       {"README.TXT", kFile, 1500, "", 0x20},
       {"MY.TXT", kFile, 3, "", 0x20},
@@ -76,7 +76,7 @@ TEST(TdrTape, FoldersFirstThenFilesDepthFirst) {
       {"DOCS/B.DOC", kFile, 200, "Второй", 0x20},
       {"DOCS/OLD/C.DOC", kFile, 7, "", 0x20},
       {"DOCS/OLD/AVD00002.LOG", kFile, 5, "", 0x21},
-      {"DOCS/D.DOC", kFile, 40, "", 0x20},
+      {"DOCS:2/D.DOC", kFile, 40, "", 0x20},
   };
   EXPECT_EQ(Rows(tape), expected);
   EXPECT_EQ(tape.Name, "TAPE12");
@@ -93,13 +93,13 @@ TEST(TdrTape, AFilterOfNamesLeavesOutFilesNotFoldersNorTheirSizes) {
   ASSERT_TRUE(tape.has_value()) << fault;
   const std::vector<Row> expected = {
       {"DOCS", kFolder, 312, "Документы", 0x10},
-      {"DOCS", kFolder, 40, "", 0x10},
+      {"DOCS:2", kFolder, 40, "", 0x10},  // its twin, numbered in table order
       {"EMPTY", kFolder, 0, "", 0x10},
       {"DOCS/OLD", kFolder, 12, "", 0x10},
       {"DOCS/A.DOC", kFile, 100, "", 0x20},
       {"DOCS/B.DOC", kFile, 200, "Второй", 0x20},
       {"DOCS/OLD/C.DOC", kFile, 7, "", 0x20},
-      {"DOCS/D.DOC", kFile, 40, "", 0x20},
+      {"DOCS:2/D.DOC", kFile, 40, "", 0x20},
   };
   EXPECT_EQ(Rows(*tape), expected);
 }

@@ -182,12 +182,13 @@ TEST_F(ServeHttp, PagesShowTheShelfTapesFoldersAndSearches) {
       {"/find?pattern=*/old/*&path=1", {"checked", "1 hit", ">OLD.ZIP<"}},
       {"/find?pattern=*.lst", {"1 hit", "<a href=\"/tape/TAPE01/?mark=%D0%98%D0%93%D0%A0%D0%AB.LST#marked\">ИГРЫ.LST</a>"}},
       {"/find?pattern=*&type=d", {"8 hits"}},
-      // Folders of one name: the second and later in listing order are NAME:2, NAME:3; the
-      // lister shows equal names in the reverse of the catalogue's order.
+      // Twin folders: the first in the catalogue's order keeps its name, the next are NAME:2,
+      // NAME:3; the lister shows equal names in the reverse of the catalogue's order.
       {"/tape/TAPE02/", {"<a href=\"/tape/TAPE02/SAME/\">SAME</a>", "<a href=\"/tape/TAPE02/SAME:2/\">SAME <span class=\"repeat\">(2)</span></a>"}},
-      {"/tape/TAPE02/SAME/", {"<span class=\"here\" aria-current=\"page\">SAME</span>", ">TWO.TXT<"}},
-      {"/tape/TAPE02/SAME:2/", {"<span class=\"here\" aria-current=\"page\">SAME <span class=\"repeat\">(2)</span></span>", ">ONE.TXT<"}},
-      {"/find?pattern=ONE.TXT", {"<a href=\"/tape/TAPE02/SAME:2/?mark=ONE.TXT#marked\">ONE.TXT</a>"}},
+      {"/tape/TAPE02/SAME/", {"<span class=\"here\" aria-current=\"page\">SAME</span>", ">ONE.TXT<"}},
+      {"/tape/TAPE02/SAME:2/", {"<span class=\"here\" aria-current=\"page\">SAME <span class=\"repeat\">(2)</span></span>", ">TWO.TXT<"}},
+      {"/find?pattern=ONE.TXT", {"<a href=\"/tape/TAPE02/SAME/?mark=ONE.TXT#marked\">ONE.TXT</a>"}},
+      {"/find?pattern=TWO.TXT", {"<a href=\"/tape/TAPE02/SAME:2/?mark=TWO.TXT#marked\">TWO.TXT</a>"}},
       {"/find?pattern=F*&larger=1000&smaller=1100", {"99 hits", ">F0901.DAT<", ">F0999.DAT<"}},
       {"/find?pattern=*&newer=2003-02-01&older=2003-02-01T10:00:01", {"1 hit", ">MOVIE.AVI<"}},
       {"/find?pattern=F*&type=f&page=2",
@@ -294,12 +295,12 @@ TEST_F(ServeHttp, SearchesKeepToATapeOrAFolderAndBelow) {
       {"/find?pattern=*.txt&tape=TAPE01&under=DOCS", {"Within <a href=\"/tape/TAPE01/DOCS/\">TAPE01:/DOCS</a> and below", "1 hit", ">README.TXT<"}},
       {"/find?pattern=*&tape=TAPE01&under=ARCHIVE", {"2 hits", ">OLD</a>", ">OLD.ZIP<"}},
       {"/find?pattern=*.txt&tape=TAPE02&under=SAME:2",
-       {"TAPE02:/SAME <span class=\"repeat\">(2)</span></a> and below", "1 hit", ">ONE.TXT<"}},
+       {"TAPE02:/SAME <span class=\"repeat\">(2)</span></a> and below", "1 hit", ">TWO.TXT<"}},
       // Other pages of a kept search stay kept.
       {"/find?pattern=*&tape=TAPE01&under=BIG", {"1\u202F200 hits", "href=\"/find?pattern=%2A&amp;tape=TAPE01&amp;under=BIG&amp;page=2\""}},
       // A hit in the second of two folders of one name shows its number in the folder column.
-      {"/find?pattern=ONE.TXT", {"<td class=\"folder\"><a href=\"/tape/TAPE02/SAME:2/\">/SAME <span class=\"repeat\">(2)</span></a></td>"}},
-      {"/find?pattern=TWO.TXT", {"<td class=\"folder\"><a href=\"/tape/TAPE02/SAME/\">/SAME</a></td>"}},
+      {"/find?pattern=TWO.TXT", {"<td class=\"folder\"><a href=\"/tape/TAPE02/SAME:2/\">/SAME <span class=\"repeat\">(2)</span></a></td>"}},
+      {"/find?pattern=ONE.TXT", {"<td class=\"folder\"><a href=\"/tape/TAPE02/SAME/\">/SAME</a></td>"}},
       // The options fold away once a search shows hits.
       {"/find", {"<details class=\"options\" id=\"search-options\" open>"}},
       {"/find?pattern=*.txt", {"<details class=\"options\" id=\"search-options\"><summary>", "5 hits"}},
@@ -307,7 +308,7 @@ TEST_F(ServeHttp, SearchesKeepToATapeOrAFolderAndBelow) {
   ExpectPages(*server_, cases);
   const Json api = Json::parse(Get(*server_, "/api/find?pattern=*&tape=TAPE02&under=SAME").Body);
   EXPECT_EQ(api["matches"], 1);
-  EXPECT_EQ(api["entries"][0]["path"], "SAME/TWO.TXT");
+  EXPECT_EQ(api["entries"][0]["path"], "SAME/ONE.TXT");  // the first of the twins in the catalogue's order
 }
 
 TEST_F(ServeHttp, SearchesAndFoldersDownloadAsTheCsvAndJsonLinesOfTapeshelf) {
