@@ -46,6 +46,40 @@ std::optional<long long> EpochSeconds(std::uint32_t dosTime) {
   return static_cast<long long>(t);
 }
 
+// An entry's path in UTF-8 as a file system shows the tape: the N-th of twin folders named
+// "NAME (N)" rather than NAME:N, so that a tool that reads the specification into files gets a
+// name every system takes. The path of the folder of the entries before is kept, as the entries
+// of one folder lie side by side.
+class TwinNumberedPaths {
+ public:
+  explicit TwinNumberedPaths(const Tape& tape) : tape_(tape) {}
+  const std::string& Utf8(std::uint32_t index) {
+    const Entry& e = tape_.Entries[index];
+    if (e.Parent != folder_) {
+      folder_ = e.Parent;
+      folderPath_.clear();
+      if (folder_ != kTapeRoot) {
+        folderPath_ = Name(folder_);
+        for (std::uint32_t at = tape_.Entries[folder_].Parent; at != kTapeRoot; at = tape_.Entries[at].Parent)
+          folderPath_.insert(0, Name(at) + "/");
+        folderPath_ += '/';
+      }
+    }
+    path_ = folderPath_ + Name(index);
+    return path_;
+  }
+
+ private:
+  std::string Name(std::uint32_t index) const {
+    std::string name = tape_.Utf8(tape_.EntryName(tape_.Entries[index]));
+    tape_.AppendTwinNumber(name, index);
+    return name;
+  }
+  const Tape& tape_;
+  std::uint32_t folder_ = kTapeRoot - 1;
+  std::string folderPath_, path_;
+};
+
 }  // namespace
 
 int RunMtreeExport(const CommandLine& line, Console& console) {
@@ -62,12 +96,13 @@ int RunMtreeExport(const CommandLine& line, Console& console) {
     AppendMtreeName(text, tape.Name);
     text += " type=dir mode=0755\n";
     EntryPaths paths(tape);
+    TwinNumberedPaths numbered(tape);
     for (std::uint32_t i = 0; i < tape.Entries.size(); ++i) {
       const Entry& e = tape.Entries[i];
       text += "./";
       AppendMtreeName(text, tape.Name);
       text += '/';
-      AppendMtreeName(text, paths.Utf8(i));
+      AppendMtreeName(text, tape.Twins.empty() ? paths.Utf8(i) : numbered.Utf8(i));
       if (e.Kind == EntryKind::Folder) {
         text += " type=dir mode=0755";
       } else {

@@ -133,45 +133,14 @@ std::string DestinationOf(const std::string& given) {
   return *oem;
 }
 
-// True when an entry or one of its folders comes after an entry of the same name in its
-// folder: a request line names the first.
-bool IsSecondTwin(const Tape& tape, std::uint32_t index) {
-  for (std::uint32_t at = index; at != kTapeRoot; at = tape.Entries[at].Parent) {
-    const Entry& e = tape.Entries[at];
-    const auto [begin, end] = tape.Children(e.Parent);
-    for (std::uint32_t i = begin; i < at && i < end; ++i)
-      if (tape.Entries[i].Kind == e.Kind && tape.EntryName(tape.Entries[i]) == tape.EntryName(e)) return true;
-  }
+// True when the entry or one of its folders is the second or a later twin folder (NAME:N in a
+// path): a request line names a folder by its plain name, which the Arvid side takes as the
+// first of the twins, so nothing in a later twin can be asked for.
+bool InLaterTwin(const Tape& tape, std::uint32_t index) {
+  if (tape.Twins.empty()) return false;
+  for (std::uint32_t at = index; at != kTapeRoot; at = tape.Entries[at].Parent)
+    if (tape.Twin(at) > 1) return true;
   return false;
-}
-
-// The entry of a path as FindEntry finds it, or else one inside a later folder of a name that
-// an earlier folder has as well, which FindEntry does not enter.
-std::optional<std::uint32_t> FindThroughTwins(const Tape& tape, const std::string& path) {
-  if (const std::optional<std::uint32_t> found = FindEntry(tape, path)) return found;
-  std::vector<std::string> components;
-  for (std::size_t at = 0; at <= path.size();) {
-    std::size_t end = path.find_first_of("/\\", at);
-    if (end == std::string::npos) end = path.size();
-    if (end > at) components.push_back(path.substr(at, end - at));
-    at = end + 1;
-  }
-  struct Step {
-    std::uint32_t Folder;
-    std::size_t Depth;
-  };
-  std::vector<Step> pending{{kTapeRoot, 0}};
-  while (!pending.empty()) {
-    const Step step = pending.back();
-    pending.pop_back();
-    const auto [begin, end] = tape.Children(step.Folder);
-    for (std::uint32_t i = end; i-- > begin;) {
-      if (!SameName(tape.Utf8(tape.EntryName(tape.Entries[i])), components[step.Depth])) continue;
-      if (step.Depth + 1 == components.size()) return i;
-      if (tape.Entries[i].Kind == EntryKind::Folder) pending.push_back({i, step.Depth + 1});
-    }
-  }
-  return std::nullopt;
 }
 
 struct TapeRequests {
@@ -226,13 +195,13 @@ int RunRequest(const CommandLine& line, Console& console) {
       const Tape& tape = loaded->second;
       if (tape.Format != CatalogueFormat::Tdr)
         throw Refusal{item.Given, "only TDR tapes take requests; " + tape.Name + " is an AVT catalogue"};
-      const std::optional<std::uint32_t> entry = FindThroughTwins(tape, item.Path);
+      const std::optional<std::uint32_t> entry = FindEntry(tape, item.Path);
       if (!entry) throw Refusal{item.Given, "no folder or file '" + item.Path + "' on tape " + tape.Name};
       if (*entry == kTapeRoot) throw Refusal{item.Given, "the tape's root cannot be requested; name its folders"};
-      if (IsSecondTwin(tape, *entry))
+      if (InLaterTwin(tape, *entry))
         throw Refusal{item.Given,
-                      "lies in the second of two folders (or is the second of two items) of the same name; a "
-                      "request line names the first"};
+                      "is or lies in the second (or a later) of twin folders of one name; a request line can name "
+                      "only the first of them"};
       perTape[tapeIndex[key]].Entries.push_back(*entry);
     }
 

@@ -28,8 +28,8 @@ bool ReportUnread(std::size_t index, const LoadedCatalogue& catalogue, OrderedOu
 OrderedOutput MakeOutput(Console& console);
 // Names compared as the shelf's case rules allow.
 bool SameName(std::string_view a, std::string_view b);
-// The entry a folder path inside the tape names ("/" or "\\" between components, any case),
-// kTapeRoot for the root; nothing when there is none.
+// The entry a folder path inside the tape names ("/" or "\\" between components, any case, a
+// twin folder as NAME:N), kTapeRoot for the root; nothing when there is none.
 std::optional<std::uint32_t> FindEntry(const Tape& tape, const std::string& path);
 
 int RunVerify(const CommandLine& line, Console& console);

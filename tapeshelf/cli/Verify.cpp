@@ -22,12 +22,18 @@ const std::vector<std::string> kColumns = {"difference", "kind",       "path",  
                                            "extra"};
 
 // The catalogue and the folder of "CATALOGUE[:FOLDER]": the whole text when it names a file,
-// else split at its last ":".
+// else split at the last ":" before which a file exists, as FOLDER may hold
+// twin marks (DOCS/LETTERS:2); when no such file exists, at the first ":", so that the
+// catalogue named is the one reported missing.
 std::pair<std::string, std::string> SplitCatalogue(const std::string& operand) {
   struct stat info;
-  const std::size_t colon = operand.rfind(':');
-  if (::stat(operand.c_str(), &info) == 0 || colon == std::string::npos) return {operand, ""};
-  return {operand.substr(0, colon), operand.substr(colon + 1)};
+  if (::stat(operand.c_str(), &info) == 0) return {operand, ""};
+  const std::size_t first = operand.find(':');
+  if (first == std::string::npos) return {operand, ""};
+  for (std::size_t colon = operand.rfind(':'); colon != first; colon = operand.rfind(':', colon - 1))
+    if (::stat(operand.substr(0, colon).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      return {operand.substr(0, colon), operand.substr(colon + 1)};
+  return {operand.substr(0, first), operand.substr(first + 1)};
 }
 
 Json DateJson(std::uint32_t dosTime) {
@@ -192,8 +198,12 @@ class Verifier {
     std::vector<bool> used(locals.size(), false);
     for (std::uint32_t index = begin; index < end; ++index) {
       const Entry& e = tape_.Entries[index];
-      const std::string path = join(tapePath, tape_.Utf8(tape_.EntryName(e)));
-      const std::string tapeFolded = FoldedTapeName(tape_, tape_.EntryName(e));
+      // The N-th of twin folders goes by its name in a path, NAME:N, as ls writes it, both in
+      // what is reported and in the local folder it is compared with.
+      std::string name = tape_.Utf8(tape_.EntryName(e)), tapeFolded = FoldedTapeName(tape_, tape_.EntryName(e));
+      tape_.AppendTwinMark(name, index);
+      tape_.AppendTwinMark(tapeFolded, index);
+      const std::string path = join(tapePath, name);
       const LocalKind wanted = e.Kind == EntryKind::Folder ? LocalKind::Folder : LocalKind::File;
       std::optional<std::size_t> found;
       if (const auto it = byName.find(tapeFolded); it != byName.end())

@@ -10,6 +10,7 @@
 
 #include "tapeshelf/engine/Dates.h"
 #include "tapeshelf/engine/Unicode.h"
+#include "text/DosTime.h"
 
 namespace tapeshelf {
 
@@ -119,13 +120,8 @@ NameMatch CompareNames(std::string_view foldedLocal, std::string_view foldedTape
 }
 
 std::int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int second) {
-  // Days from 1970-01-01 of the proleptic Gregorian calendar (years counted from March on).
-  const std::int64_t y = std::int64_t{year} - (month <= 2 ? 1 : 0);
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yearOfEra = y - era * 400;
-  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  const std::int64_t days = era * 146097 + dayOfEra - 719468;
+  static const std::int64_t kDays1970 = text::DaysSince1601(1970, 1, 1);
+  const std::int64_t days = text::DaysSince1601(year, month, day) - kDays1970;
   return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 
@@ -145,7 +141,7 @@ std::string WallText(std::int64_t seconds) {
 }
 
 std::optional<std::int64_t> DosWallSeconds(std::uint32_t dosTime) {
-  const std::optional<Moment> m = DosMoment(dosTime);
+  const std::optional<text::DosDateTime> m = text::CalendarDosTime(dosTime);
   if (!m) return std::nullopt;
   return CivilSeconds(m->Year, m->Month, m->Day, m->Hour, m->Minute, m->Second);
 }

@@ -33,6 +33,15 @@ void Tape::AppendTwinMark(std::string& out, std::uint32_t index) const {
   text::AppendTwinMark(out, Twin(index));
 }
 
+void Tape::AppendTwinNumber(std::string& out, std::uint32_t index) const {
+  if (Twins.empty()) return;
+  if (const std::uint32_t twin = Twin(index); twin > 1) {
+    out += " (";
+    out += std::to_string(twin);
+    out += ')';
+  }
+}
+
 std::pair<std::uint32_t, std::uint32_t> Tape::Children(std::uint32_t folder) const {
   if (folder == kTapeRoot) return {0, RootEnd};
   return {Entries[folder].ChildrenBegin, Entries[folder].ChildrenEnd};

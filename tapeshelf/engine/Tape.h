@@ -68,6 +68,9 @@ struct Tape {
   std::uint32_t Twin(std::uint32_t index) const;
   // Appends ":N" for the N-th twin folder, nothing for the others: paths name a twin NAME:N.
   void AppendTwinMark(std::string& out, std::uint32_t index) const;
+  // Appends " (N)" for the N-th twin folder, nothing for the others: the name a file-system view
+  // of the tape gives it (the mount, the mtree export), where NAME:N is no portable file name.
+  void AppendTwinNumber(std::string& out, std::uint32_t index) const;
   // The entry's path inside the tape, components joined by "/", as stored (code page bytes),
   // twin folders marked.
   std::string StoredPath(std::uint32_t index) const;

@@ -43,27 +43,6 @@ std::int64_t DaysFromCivil(int y, int m, int d) {
   return std::int64_t(era) * 146097 + doe - 719468;
 }
 
-// Numbers the folders of one name in one folder: the first in table order keeps its name,
-// the next are 2, 3 and so on.
-std::unordered_map<std::uint32_t, std::uint32_t> NumberTwins(const Tape& tape) {
-  std::unordered_map<std::uint32_t, std::uint32_t> twins;
-  std::unordered_map<std::string_view, std::uint32_t> seen;
-  const auto number = [&](std::uint32_t folder) {
-    const auto [begin, end] = tape.Children(folder);
-    std::uint32_t folders = 0;
-    for (std::uint32_t i = begin; i < end && folders < 2; ++i) folders += tape.Entries[i].Kind == EntryKind::Folder;
-    if (folders < 2) return;
-    seen.clear();
-    for (std::uint32_t i = begin; i < end; ++i)
-      if (tape.Entries[i].Kind == EntryKind::Folder)
-        if (const std::uint32_t n = ++seen[tape.EntryName(tape.Entries[i])]; n > 1) twins[i] = n;
-  };
-  number(kTapeRoot);
-  for (std::uint32_t e = 0; e < tape.Entries.size(); ++e)
-    if (tape.Entries[e].Kind == EntryKind::Folder) number(e);
-  return twins;
-}
-
 }  // namespace
 
 std::time_t LocalTime(std::uint32_t dosTime) {
@@ -104,7 +83,6 @@ ShelfTree::ShelfTree(std::shared_ptr<const serve::Shelf> shelf, const ShelfTree*
       tape = std::make_shared<MountedTape>();
       tape->Served = t.Served;
       tape->Slot = nextSlot_++;
-      tape->Twins = NumberTwins(t.Tape());
     }
     bySlot_.emplace(tape->Slot, tapes_.size());
     tapes_.push_back(std::move(tape));
@@ -114,8 +92,9 @@ ShelfTree::ShelfTree(std::shared_ptr<const serve::Shelf> shelf, const ShelfTree*
 std::string ShelfTree::EntryName(const MountedTape& tape, std::uint32_t entry) {
   const Tape& t = tape.Served->Tape;
   std::string name = t.Utf8(t.EntryName(t.Entries[entry]));
-  if (!tape.Twins.empty())
-    if (const auto it = tape.Twins.find(entry); it != tape.Twins.end()) name += " (" + std::to_string(it->second) + ")";
+  // Twins as the catalogue's reader numbered them in the tape model; the N-th is "NAME (N)", as
+  // the web view labels it, the folder a path names NAME:N.
+  t.AppendTwinNumber(name, entry);
   return name;
 }
 

@@ -39,12 +39,11 @@ struct Owner {
   std::time_t Started = 0;
 };
 
-// One tape as the tree holds it, with what lookups learn about its folders.
+// One tape as the tree holds it, with what lookups learn about its folders. Twin folders are
+// numbered in the tape model (Tape::Twins).
 struct MountedTape {
   std::shared_ptr<const serve::ServedTape> Served;
   std::uint32_t Slot = 0;
-  // Folders that share their name with folders before them in table order: entry -> 2, 3...
-  std::unordered_map<std::uint32_t, std::uint32_t> Twins;
   // For the folders whose entries were looked up by name: the entries sorted by name, in the
   // folder's own range of places. Made on the first lookup into a large folder.
   std::vector<std::uint32_t> ByName;
@@ -82,7 +81,8 @@ class ShelfTree {
   // hold: what a kernel may keep of them is out of date once `next` is in service.
   std::vector<Inode> FoldersLeftOutOf(const ShelfTree& next) const;
 
-  // The name an entry has in its folder: as stored in UTF-8, a twin folder numbered " (2)".
+  // The name an entry has in its folder: as stored in UTF-8, the second of twin folders
+  // "NAME (2)" (Tape::AppendTwinNumber).
   static std::string EntryName(const MountedTape& tape, std::uint32_t entry);
 
  private:

@@ -1,8 +1,9 @@
 // export --mtree read back by bsdtar, in an empty folder (bsdtar reads files of the listed
 // names where they exist): the paths, file sizes and days it lists are those of ls -R, for a
-// TDR and an AVT tape with names mtree must encode.
+// TDR and an AVT tape with names mtree must encode and twin folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -31,6 +32,11 @@ std::vector<std::string> ExpectedListing(const std::string& tape, const std::str
     std::getline(in, path);
     path.erase(0, path.find_first_not_of(' '));
     if (path.back() == '/') path.pop_back();
+    // The N-th of twin folders, NAME:N in the path ls writes, is the folder "NAME (N)" in mtree.
+    for (std::size_t at = path.find(':'); at != std::string::npos; at = path.find(':', at)) {
+      const std::size_t end = std::min(path.find('/', at), path.size());
+      path.replace(at, end - at, " (" + path.substr(at + 1, end - at - 1) + ")");
+    }
     const int month = std::stoi(day.substr(5, 2)), date = std::stoi(day.substr(8, 2));
     lines.push_back(kind + " " + (kind == "d" ? "0" : size) + " " + kMonths[month - 1] + " " + std::to_string(date) +
                     " " + day.substr(0, 4) + " ./" + tape + "/" + path);
@@ -42,7 +48,9 @@ TEST(MtreeExport, BsdtarListsWhatLsShows) {
   fixture::TempFolder folder;
   fixture::TdrTape tdr;
   tdr.Root = TdrFolder("", {TdrFile("README.TXT", 1500)},
-                       {TdrFolder("\x94\x8E\x92\x8E", {TdrFile("\x8A\x90\x9B\x8C.JPG", 4096)})});  // ФОТО/КРЫМ.JPG
+                       {TdrFolder("\x94\x8E\x92\x8E", {TdrFile("\x8A\x90\x9B\x8C.JPG", 4096)}),  // ФОТО/КРЫМ.JPG
+                        // Twin folders: the second is DOCS:2 to ls, "DOCS (2)" in the export.
+                        TdrFolder("DOCS", {TdrFile("A.TXT", 2)}), TdrFolder("DOCS", {TdrFile("B.TXT", 3)})});
   fixture::WriteTdr(folder.File("shelf/TAPE01.TDR"), tdr);
   fixture::AvtTape avt;
   avt.Root = {fixture::Dir("My #1 [old] = x", {fixture::File("a*b?.txt", 7, fixture::DosTime(1999, 12, 31, 23, 59, 58))},

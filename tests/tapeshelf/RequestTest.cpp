@@ -63,17 +63,18 @@ class RequestCommand : public ::testing::Test {
 TEST_F(RequestCommand, OneFilePerTapeInTheOrderGiven) {
   const auto result = Run({"--to", "C:\\RESTORE", "--get", "TAPE01:/DOCS/B.DOC", "--get", "tape02:/GAME.EXE",
                            "--get", "TAPE01:/README.TXT", "--get", "TAPE01:/пИСЬМА", "--get", "TAPE01:/DOCS/OLD",
-                           "--get", "TAPE01:/DOCS/OLD/A.DOC"});
+                           "--get", "TAPE01:/DOCS/OLD/A.DOC", "--get", "TAPE01:/TWIN"});
   EXPECT_EQ(result.ExitCode, 0) << result.Err;
   EXPECT_EQ(fixture::Lines(result.Out),
-            (std::vector<std::string>{"TAPE01: " + Requests() + "/COMP.000 (4 requests)",
+            (std::vector<std::string>{"TAPE01: " + Requests() + "/COMP.000 (5 requests)",
                                       "TAPE02: " + Requests() + "/COMP.001 (1 request)"}));
   const std::map<std::string, std::string> expected = {
       {"COMP.000",
        "GET-FILE|DOCS\\|B.DOC|C:\\RESTORE\\\r\n"
        "GET-FILE||README.TXT|C:\\RESTORE\\\r\n"
        "GET-FOLDER||\x8F\x88\x91\x9C\x8C\x80|C:\\RESTORE\\\r\n"
-       "GET-FOLDER|DOCS\\|OLD|C:\\RESTORE\\\r\n"},
+       "GET-FOLDER|DOCS\\|OLD|C:\\RESTORE\\\r\n"
+       "GET-FOLDER||TWIN|C:\\RESTORE\\\r\n"},
       {"COMP.001", "GET-FILE||GAME.EXE|C:\\RESTORE\\\r\n"}};
   EXPECT_EQ(Written(), expected);
 }
@@ -119,7 +120,10 @@ TEST_F(RequestCommand, RefusalsWriteNothing) {
       {{"--to", "C:\\R", "--get", "TAPE01:/README.TXT", "--get", "ARCHIVE:/REPORT.DOC"}, "only TDR tapes"},
       {{"--to", "C:\\R", "--get", "TAPE01:/README.TXT", "--get", "TAPE09:/README.TXT"}, "no tape TAPE09"},
       {{"--to", "C:\\R", "--get", "TAPE01:/NOTHING.TXT"}, "no folder or file"},
-      {{"--to", "C:\\R", "--get", "TAPE01:/TWIN/X.TXT"}, "second of two folders"},
+      // The first TWIN is the plain name and holds no X.TXT; the second is TWIN:2.
+      {{"--to", "C:\\R", "--get", "TAPE01:/TWIN/X.TXT"}, "no folder or file '/TWIN/X.TXT'"},
+      {{"--to", "C:\\R", "--get", "TAPE01:/TWIN:2/X.TXT"}, "lies in the second (or a later) of twin folders"},
+      {{"--to", "C:\\R", "--get", "TAPE01:/twin:2"}, "lies in the second (or a later) of twin folders"},
       {{"--to", "C:\\日本", "--get", "TAPE01:/README.TXT"}, "code page 866"},
       {{"--to", "C:\\A|B", "--get", "TAPE01:/README.TXT"}, "destination folder holds"},
       {{"--to", "C:\\R", "--computer", "MY BOX", "--get", "TAPE01:/README.TXT"}, "not a computer name"},

@@ -102,6 +102,38 @@ TEST(Verify, FolderOfTheTapeAndOtherFormats) {
             "summary,,,,,,,2,30,1,0\r\n");
 }
 
+// Twin folders go by the names ls gives them: LETTERS, then LETTERS:2, in the folder named on
+// the command line, in the report and in the local folder compared.
+TEST(Verify, TwinFoldersAsTheReaderNumbersThem) {
+  fixture::TdrTape tape;
+  tape.Root = TdrFolder("", {}, {TdrFolder("LETTERS", {TdrFile("A.TXT", 1)}), TdrFolder("LETTERS", {TdrFile("B.TXT", 2)})});
+  const struct {
+    const char* What;
+    std::string Folder;  // of the tape, after "T1.TDR:"; empty for the root
+    std::vector<LocalSpec> Local;
+    std::vector<std::string> Expected;
+    int Exit;
+  } cases[] = {
+      {"both twins", "", {{"LETTERS/A.TXT", 1}, {"LETTERS:2/B.TXT", 2}},
+       {"4 entries checked, 3 bytes, 0 differences, 0 extra"}, 0},
+      {"the second one missing", "", {{"letters/a.txt", 1}},
+       {"missing  LETTERS:2/", "4 entries checked, 3 bytes, 1 differences, 0 extra"}, 1},
+      {"the second in the first's place", "", {{"LETTERS/B.TXT", 2}},
+       {"missing  LETTERS:2/", "missing  LETTERS/A.TXT", "extra  LETTERS/B.TXT",
+        "4 entries checked, 3 bytes, 2 differences, 1 extra"}, 1},
+      {"the second named", "letters:2", {{"B.TXT", 2}}, {"1 entries checked, 2 bytes, 0 differences, 0 extra"}, 0},
+  };
+  for (const auto& c : cases) {
+    fixture::TempFolder folder;
+    fixture::WriteTdr(folder.File("T1.TDR"), tape);
+    fixture::MakeLocalTree(folder.File("restored"), c.Local);
+    const std::string catalogue = folder.File("T1.TDR") + (c.Folder.empty() ? "" : ":" + c.Folder);
+    const auto result = RunTapeshelf({"verify", catalogue, folder.File("restored"), "--tz", "UTC0"});
+    EXPECT_EQ(fixture::Lines(result.Out), c.Expected) << c.What;
+    EXPECT_EQ(result.ExitCode, c.Exit) << c.What << ": " << result.Err;
+  }
+}
+
 TEST(Verify, BadInputIsRefused) {
   fixture::TempFolder folder;
   fixture::WriteTdr(folder.File("T1.TDR"), Tape());

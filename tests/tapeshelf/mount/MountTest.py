@@ -160,34 +160,30 @@ def getfattr(path, name):
     return result.stdout if result.returncode == 0 else None
 
 
-def strip_twin_number(names):
-    """Mount names -> catalogue names: "NAME (2)" is NAME where NAME is a sibling folder too."""
-    plain = set(names)
-    out = []
-    for name in names:
-        base, _, number = name.rpartition(" (")
-        out.append(base if number.endswith(")") and number[:-1].isdigit() and base in plain else name)
-    return out
+def mount_path(listed):
+    """A path as `tapeshelf ls` writes it -> the same entry's path in the mount: the N-th twin
+    folder, NAME:N in a path, is the folder "NAME (N)" in the file system."""
+    parts = []
+    for part in listed.split("/"):
+        base, colon, number = part.rpartition(":")
+        parts.append(f"{base} ({number})" if colon and number.isdigit() and int(number) > 1 else part)
+    return "/".join(parts)
 
 
 def check_every_entry(case, m):
     """Every entry of every example tape in the mount `m` as `tapeshelf ls -R` lists it."""
     for tape in tapeshelf_json("stats", EXAMPLES)[:-1]:
         expected = sorted(
-            (e["path"], e["kind"], e["size"] if e["kind"] == "file" else 0, e["date"])
+            (mount_path(e["path"]), e["kind"], e["size"] if e["kind"] == "file" else 0, e["date"])
             for e in tapeshelf_json("ls", "-R", tape["catalogue"]))
         seen = []
         root = m.path(tape["tape"])
-        stored = {root: ""}  # the mount's folders -> their paths in the catalogue
         for folder, folders, files in os.walk(root):
-            inside = stored[folder]
-            names = strip_twin_number(sorted(folders + files))
-            for shown, name in zip(sorted(folders + files), names):
-                info = os.lstat(os.path.join(folder, shown))
+            inside = os.path.relpath(folder, root)
+            for name in folders + files:
+                info = os.lstat(os.path.join(folder, name))
                 kind = "folder" if stat.S_ISDIR(info.st_mode) else "file"
-                path = f"{inside}/{name}" if inside else name
-                if kind == "folder":
-                    stored[os.path.join(folder, shown)] = path
+                path = name if inside == "." else f"{inside}/{name}"
                 case.assertEqual(info.st_mode, (stat.S_IFDIR | 0o555) if kind == "folder" else (stat.S_IFREG | 0o444))
                 case.assertEqual(info.st_blocks, (info.st_size + 511) // 512)
                 case.assertEqual((info.st_uid, info.st_gid), (os.getuid(), os.getgid()))
