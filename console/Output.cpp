@@ -40,6 +40,20 @@ void AppendOemAsUtf8(std::string& out, std::string_view cp866) {
   }
 }
 
+// UTF-8 text in code page 866: each character as its 866 byte, "?" for one that 866 lacks.
+void AppendUtf8AsOem(std::string& out, std::string_view utf8) {
+  for (std::size_t at = 0; at < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[at]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++at;
+      continue;
+    }
+    const char32_t c = text::DecodeUtf8(utf8, at).value_or(U'?');
+    out += static_cast<char>(text::OemByte(c).value_or('?'));
+  }
+}
+
 class StandardOutput {
  public:
   StandardOutput() {
@@ -75,8 +89,9 @@ class StandardOutput {
   // Text that may hold names as given: see WriteNameLine.
   void AppendName(std::string_view name) {
     if (failed_) return;
-    if (encoding_ == Encoding::Cp866 || text::IsUtf8(name)) buffer_.append(name);
-    else AppendOemAsUtf8(buffer_, name);
+    if (!text::IsUtf8(name)) Append(name);
+    else if (encoding_ == Encoding::Utf8) buffer_.append(name);
+    else AppendUtf8AsOem(buffer_, name);
     Written();
   }
 
@@ -201,7 +216,7 @@ Encoding AutomaticEncoding() {
 #ifdef _WIN32
   return Encoding::Cp866;
 #else
-  return isatty(STDOUT_FILENO) && LocaleIsUtf8() ? Encoding::Utf8 : Encoding::Cp866;
+  return LocaleIsUtf8() ? Encoding::Utf8 : Encoding::Cp866;
 #endif
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ extern const CodePage kAnsi1251;  // Windows Cyrillic (AVT catalogues)
 std::string ToUtf8(std::string_view s, const CodePage& page);
 std::string OemToUtf8(std::string_view s);
 std::string AnsiToUtf8(std::string_view s);
+// The byte of code page 866 that stands for the character; nothing when 866 has none.
+std::optional<unsigned char> OemByte(char32_t c);
 
 // Latin and Cyrillic letters of code page 866 to upper case (a-z, 0xA0-0xAF minus 0x20,
 // 0xE0-0xEF minus 0x50), cut to 255 bytes; the letter yo (0xF1) stays.
