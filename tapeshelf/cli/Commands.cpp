@@ -23,7 +23,8 @@ std::string FaultLine(const std::string& path, const std::string& fault) {
 // Reports what the shelf scan could not take; true when something was reported.
 bool ReportScanFaults(const ShelfScan& scan, Console& console) {
   for (const ShelfFault& f : scan.Faults) console.Err(FaultLine(f.Path, f.Fault));
-  return !scan.Faults.empty();
+  for (const std::string& folder : scan.Empty) console.Err(FaultLine(folder, kNoCatalogueFound));
+  return !scan.Faults.empty() || !scan.Empty.empty();
 }
 
 unsigned JobsOf(const CommandLine& line) { return line.Jobs != 0 ? line.Jobs : DefaultJobs(); }
@@ -105,7 +106,7 @@ std::optional<std::uint32_t> FindEntry(const Tape& tape, const std::string& path
 
 int RunLs(const CommandLine& line, Console& console) {
   std::string fault;
-  std::optional<Tape> tape = LoadCatalogue(line.Catalogue, fault);
+  std::optional<Tape> tape = LoadCatalogue(FindCatalogueFile(line.Catalogue), fault);
   if (!tape) {
     console.Err(FaultLine(line.Catalogue, fault));
     return kExitTrouble;

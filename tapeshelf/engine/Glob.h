@@ -37,7 +37,8 @@ class Glob {
   bool Matches(std::string_view utf8) const;
   // The pattern for texts stored in that code page.
   ByteGlob ForCodePage(const CodePageTable& table) const;
-  // True when the pattern is "*" alone (or only stars): everything matches.
+  // True when the pattern is "*" alone (or only stars): everything matches. The empty
+  // pattern matches only the empty name.
   bool MatchesAll() const;
 
   struct Range {

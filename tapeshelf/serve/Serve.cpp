@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tapeshelf/engine/Shelf.h"
 #include "tapeshelf/serve/ShelfKeeper.h"
 #include "tapeshelf/serve/Site.h"
 #include "tapeshelf/serve/WebServer.h"
@@ -126,6 +127,9 @@ int RunServe(const std::vector<std::string>& arguments) {
   const std::shared_ptr<const Shelf> first = keeper.Current();
   for (const DamagedCatalogue& d : first->Damaged)
     std::fprintf(stderr, "tapeshelf: %s: %s\n", d.Catalogue.c_str(), d.Fault.c_str());
+  // A folder without catalogues is only a warning here: the server keeps watching it.
+  for (const std::string& folder : ScanShelf(line.Paths).Empty)
+    std::fprintf(stderr, "tapeshelf: %s: %s\n", folder.c_str(), kNoCatalogueFound);
 
   Site site([&keeper] { return keeper.Current(); });
   WebServer server([&site](std::string_view method, std::string_view target) { return site.Answer(method, target); },
