@@ -130,9 +130,16 @@ class StandardOutput {
   // Text that may hold names as given: see WriteNameLine.
   void AppendName(std::string_view name) {
     if (failed_) return;
+#ifdef _WIN32
+    // The programs hand over names in the console's code page already.
+    constexpr bool kNamesMayBeUtf8InCp866 = false;
+#else
+    constexpr bool kNamesMayBeUtf8InCp866 = true;
+#endif
     if (!text::IsUtf8(name)) Append(name);
     else if (encoding_ == Encoding::Utf8) buffer_.append(name);
-    else AppendUtf8AsOem(buffer_, name);
+    else if (kNamesMayBeUtf8InCp866) AppendUtf8AsOem(buffer_, name);
+    else buffer_.append(name);
     Written();
   }
 

@@ -44,7 +44,9 @@ void WriteLine(std::string_view text = {});
 // Appends a line of ASCII text and names as the user gave them (on the command line, in the
 // configuration file), followed by the line end. A line that is UTF-8 is UTF-8 text: as given
 // in UTF-8 output (so a UTF-8 name is not converted twice), in code page 866 output each
-// character as its 866 byte ("?" for one 866 lacks). Any other line is code page 866 text.
+// character as its 866 byte ("?" for one 866 lacks; on Windows, whose programs hand over
+// names in the console's code page, the bytes as they are). Any other line is code page 866
+// text.
 void WriteNameLine(std::string_view line);
 // Writes out what is buffered.
 void Flush();
