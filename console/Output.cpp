@@ -112,7 +112,6 @@ class StandardOutput {
   }
 
   void SetEncoding(Encoding encoding) { encoding_ = encoding; }
-  Encoding CurrentEncoding() const { return encoding_; }
 
   void Append(std::string_view text) {
     if (failed_) return;
@@ -258,8 +257,6 @@ bool LocaleIsUtf8() {
 
 void SetEncoding(Encoding encoding) { Output().SetEncoding(encoding); }
 
-Encoding GetEncoding() { return Output().CurrentEncoding(); }
-
 Encoding AutomaticEncoding() {
 #ifdef _WIN32
   return Encoding::Cp866;
@@ -303,8 +300,6 @@ void ExitOnOutputFailure(const OutputFailure& failure) {
   }
   std::exit(kExitOutputFailed);
 }
-
-bool OutputFailed() { return Output().Failed(); }
 
 void WriteErrorLine(std::string_view text) {
   std::string line = ProgramName();

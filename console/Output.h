@@ -27,7 +27,6 @@ enum class Encoding { Cp866, Utf8 };
 
 // The encoding of everything written from now on.
 void SetEncoding(Encoding encoding);
-Encoding GetEncoding();
 // The encoding for a run that names none: UTF-8 when the locale's character set is UTF-8,
 // wherever standard output goes (a terminal, a pipe, a file), so that the tools of a UTF-8
 // system read it; code page 866, the tapes' own, in every other locale ("C", "POSIX", none,
@@ -54,8 +53,6 @@ void Flush();
 // output has failed).
 [[noreturn]] void ExitProgram(int code);
 [[noreturn]] void ExitOnOutputFailure(const OutputFailure& failure);
-// True once a write to standard output has failed.
-bool OutputFailed();
 
 // "program: text" on standard error.
 void WriteErrorLine(std::string_view text);

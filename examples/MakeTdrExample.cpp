@@ -17,12 +17,12 @@ using fixture::TdrDate;
 using fixture::TdrTime;
 using fixture::TdrFile;
 using fixture::TdrFolder;
-using fixture::TdrFileSpec;
-using fixture::TdrFolderSpec;
+using fixture::TdrFileRow;
+using fixture::TdrFolderRow;
 
 fixture::Sequence g_random(20261221u);
 
-TdrFileSpec Dated(TdrFileSpec file, int fromYear, int toYear) {
+TdrFileRow Dated(TdrFileRow file, int fromYear, int toYear) {
   const int year = fromYear + int(g_random.Next(std::uint32_t(toYear - fromYear + 1)));
   return file.Dated(TdrDate(year, 1 + int(g_random.Next(12)), 1 + int(g_random.Next(28))),
                     TdrTime(int(g_random.Next(24)), int(g_random.Next(60)), 2 * int(g_random.Next(30))));
@@ -36,7 +36,7 @@ std::string Numbered(const char* prefix, int number, const char* extension) {
   return std::string(prefix) + digits + "." + extension;
 }
 
-TdrFolderSpec Photos() {
+TdrFolderRow Photos() {
   struct Trip {
     const char* Folder;
     const char* Description;
@@ -48,10 +48,10 @@ TdrFolderSpec Photos() {
       {"ДАЧА", "Дача, сбор яблок", 2001, 9, 9},
       {"SKI2002", "Ski week in the mountains", 2002, 2, 8},
   };
-  std::vector<TdrFolderSpec> folders;
+  std::vector<TdrFolderRow> folders;
   int number = 1;
   for (const Trip& trip : trips) {
-    std::vector<TdrFileSpec> files;
+    std::vector<TdrFileRow> files;
     for (int i = 0; i < trip.Count; ++i, ++number)
       files.push_back(TdrFile(Numbered("IMG_", number, "JPG"), SomeSize(300000, 2400000))
                           .Dated(TdrDate(trip.Year, trip.Month, 1 + i % 28), TdrTime(10 + i % 9, i * 3 % 60, 0)));
@@ -67,15 +67,15 @@ TdrFolderSpec Photos() {
       .Dated(TdrDate(2002, 3, 1), TdrTime(9, 0, 0));
 }
 
-TdrFolderSpec Documents() {
-  std::vector<TdrFileSpec> reports;
+TdrFolderRow Documents() {
+  std::vector<TdrFileRow> reports;
   for (int quarter = 1; quarter <= 4; ++quarter)
     for (int year = 2000; year <= 2002; ++year)
       reports.push_back(TdrFile("Q" + std::to_string(quarter) + "_" + std::to_string(year) + ".XLS", SomeSize(40000, 260000))
                             .Dated(TdrDate(year, quarter * 3, 30), TdrTime(18, 15, 0))
                             .Described(pictures::Oem("Квартальный отчёт за " + std::to_string(quarter) + "-й квартал " +
                                              std::to_string(year) + " года")));
-  std::vector<TdrFileSpec> letters = {
+  std::vector<TdrFileRow> letters = {
       Dated(TdrFile(pictures::Oem("ПИСЬМО1.TXT"), 2210), 1999, 2001).Described(pictures::Oem("Письмо бабушке")),
       Dated(TdrFile(pictures::Oem("ПИСЬМО2.TXT"), 3125), 1999, 2001),
       Dated(TdrFile(pictures::Oem("ОТВЕТ.TXT"), 1804), 1999, 2001).Described(pictures::Oem("Ответ на письмо №2")),
@@ -93,8 +93,8 @@ TdrFolderSpec Documents() {
       .Dated(TdrDate(2002, 4, 2), TdrTime(12, 0, 0));
 }
 
-TdrFolderSpec Backups() {
-  std::vector<TdrFileSpec> disks;
+TdrFolderRow Backups() {
+  std::vector<TdrFileRow> disks;
   for (int i = 1; i <= 20; ++i)
     disks.push_back(Dated(TdrFile(Numbered("DISK", i, "ARJ"), SomeSize(1400000, 1474560)), 1998, 2002));
   disks[4] = disks[4].Described(pictures::Oem("Дискета с драйверами"));

@@ -1,13 +1,17 @@
 // The plugin library loaded as the host loads it and driven through its exports only, by the
 // scripted host. The input carries a TDR file and then a sequence of calls: entering folders,
 // listing, recording gets, puts and new folders with names from the input, the requested
-// files of a folder, the keys (F2 places the requests, into a request folder of this run),
-// the panel's information and the close question. The host's answers to message boxes,
-// menus and dialogs come from the input as well.
+// files of a folder, the keys (F2 places the requests), the panel's information and the close
+// question. The host's answers to message boxes, menus and dialogs come from the input as
+// well, and so does where Arvid runs: on this machine (the simulated Arvid program, ending
+// with an exit code of the input, or a program that does not exist), or elsewhere (a request
+// folder that is there, missing, or a file).
 //
 // A fault is a crash or sanitizer report, a protocol fault the host notices (a screen never
-// restored, an unknown message number, ...), an item array the host could not read, or an
-// error box of any kind but a damaged TDR file.
+// restored, an unknown message number, ...), an item array the host could not read, an error
+// box of any kind but the one of a damaged TDR file, or a request file whose lines the
+// simulated Arvid program finds malformed.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +30,10 @@
 #include "fuzz/FuzzInput.h"
 #include "kasset/host/FARIntf.h"
 #include "kasset/platform/Platform.h"
+#include "tests/kasset/harness/HostItems.h"
 #include "tests/kasset/harness/ScriptedHost.h"
 #include "tests/kasset/scenarios/PluginExports.h"
+#include "tests/support/Files.h"
 
 namespace {
 
@@ -47,39 +54,7 @@ std::string FieldText(const char (&field)[N]) {
   return std::string(field, static_cast<const char*>(zero) - field);
 }
 
-// Panel items as the host keeps them: copies of the plugin's records with texts of its own.
-class HostItems {
- public:
-  void Clear() {
-    items_.clear();
-    texts_.clear();
-  }
-  void Add(const PluginPanelItem& item) {
-    PluginPanelItem copy = item;
-    copy.Owner = nullptr;
-    copy.CustomColumnData = nullptr;
-    copy.CustomColumnNumber = 0;
-    if (const char* description = item.Description) {
-      texts_.push_back(std::make_unique<std::string>(description));
-      copy.Description = texts_.back()->data();
-    }
-    items_.push_back(copy);
-  }
-  void AddLocal(const std::string& name, std::uint32_t attributes) {
-    PluginPanelItem item{};
-    std::memcpy(item.FindData.cFileName, name.data(), std::min(name.size(), kNameField - 1));
-    item.FindData.dwFileAttributes = attributes;
-    item.FindData.nFileSizeLow = static_cast<std::uint32_t>(name.size());
-    items_.push_back(item);
-  }
-  std::size_t Count() const { return items_.size(); }
-  const PluginPanelItem& operator[](std::size_t i) const { return items_[i]; }
-  PluginPanelItem* Data() { return items_.empty() ? nullptr : items_.data(); }
-
- private:
-  std::vector<PluginPanelItem> items_;
-  std::vector<std::unique_ptr<std::string>> texts_;
-};
+using harness::HostItems;
 
 // Reads every record of an array the plugin handed over, as the host would show it.
 void ReadItems(const PluginPanelItem* items, int count, HostItems* keep) {
@@ -107,22 +82,17 @@ class PluginRun {
     fs::current_path(work_ / "source");  // where copied-in files come from
     tape_ = (work_ / "tapes" / "FUZZ.TDR").string();
 
-    // Arvid on another machine: placed requests go into the request folder, and this run's
-    // folder is that machine's drive W:.
-    const std::string key = rootKey_ + "\\KASSET";
-    Store(key, "TapesDirectory", (work_ / "tapes").string());
-    Store(key, "SituatedLocally", "0");
-    Store(key, "RequestFolder", (work_ / "requests").string());
-    Store(key, "DriveLettersSubstitution0", work_.string() + "=W:");
-    Store(key, "DriveLettersSubstitution1", "C:=X:");
-    Store(key, "CDDrive", "E:\\");
+    // For Arvid on another machine, this run's folder is that machine's drive W:.
+    Store("TapesDirectory", (work_ / "tapes").string());
+    Store("DriveLettersSubstitution0", work_.string() + "=W:");
+    Store("DriveLettersSubstitution1", "C:=X:");
+    Store("CDDrive", "E:\\");
+    arvid_ = fixture::ProgramPath("arvidsim");
 
     host_ = std::make_unique<harness::ScriptedHost>(harness::PluginFile("KassetEng.lng"));
     module_ = std::make_unique<harness::PluginModule>(
         harness::PluginFile(harness::PluginLibraryName()));
     api_ = std::make_unique<scenario::PluginExports>(*module_);
-    PluginStartupInfo info = host_->StartupInfo(rootKey_);
-    api_->SetStartupInfo(&info);
     host_->ImproviseAnswers([this](const harness::HostCall& call) { return Answer(call); });
     CheckHost();
   }
@@ -132,6 +102,7 @@ class PluginRun {
     in_ = &in;
     const unsigned flags = in.Byte();
     WriteTape(in.Block(), (flags & 2) == 0);
+    PlaceArvid(flags >> 2, in.Byte());
 
     FarHandle panel;
     if ((flags & 1) == 0) {
@@ -151,15 +122,69 @@ class PluginRun {
     listed_.Clear();
     CheckHost();
     host_->DropAnswers();
+    CheckArvidLog();
     std::error_code ignored;
-    for (const char* folder : {"requests", "tmp"})
-      for (const auto& entry : fs::directory_iterator(work_ / folder, ignored))
-        fs::remove_all(entry.path(), ignored);
+    fs::remove_all(work_ / "requests", ignored);
+    for (const auto& entry : fs::directory_iterator(work_ / "tmp", ignored))
+      fs::remove_all(entry.path(), ignored);
   }
 
  private:
-  static void Store(const std::string& key, const std::string& name, const std::string& value) {
-    if (!platform::RegistryWriteText(key, name, value)) Fault("cannot store setting " + name);
+  void Store(const std::string& name, const std::string& value) const {
+    if (!platform::RegistryWriteText(rootKey_ + "\\KASSET", name, value)) Fault("cannot store setting " + name);
+  }
+
+  // Where this run's requests go, by two bits of the input: bit 0 set, Arvid on this machine,
+  // the simulated program ending with the exit code given (or, for the code 255, a program
+  // that does not exist); bit 0 clear, Arvid elsewhere, and bit 1 set leaves the request
+  // folder missing, or with bit 2 as well makes it a file. The settings are read as the host
+  // hands over its startup record.
+  void PlaceArvid(unsigned choice, unsigned exitCode) {
+    const bool local = (choice & 1) != 0;
+    if (local || (choice & 2) == 0)
+      fs::create_directories(work_ / "requests");
+    else if ((choice & 4) != 0)
+      std::ofstream(work_ / "requests") << "a file where the request folder should be";
+    // The settings are written and read again only when they change, as runs are many.
+    const std::string program = exitCode == 255 ? (work_ / "no-such-arvid").string() : arvid_;
+    const std::string command = program + " -T" + (work_ / "tapes").string() + " -E" + std::to_string(exitCode) + " -Y";
+    if (placed_ && local == placedLocally_ && command == placedCommand_) return;
+    Store("SituatedLocally", local ? "1" : "0");
+    Store("AVComStr", command);
+    Store("RequestFolder", (work_ / "requests").string());
+    PluginStartupInfo info = host_->StartupInfo(rootKey_);
+    api_->SetStartupInfo(&info);
+    placed_ = true;
+    placedLocally_ = local;
+    placedCommand_ = command;
+  }
+
+  // Every request file the plugin handed to the simulated Arvid program must be sound: its
+  // lines end with CR LF, are of the known kinds with their number of fields, free of control
+  // bytes, the dismount line last, the folders of this machine ending in "\". The names and
+  // tape folders in them are the input's (entries of a damaged tape, typed names): a "\" or
+  // an empty name there is the program's own objection, not a fault of the file.
+  void CheckArvidLog() const {
+    static const char* const kNameObjections[] = {"name holds \\",
+                                                  "empty name",
+                                                  "empty folder name in tape folder",
+                                                  "tape folder starts with \\",
+                                                  "tape folder ends with \\",
+                                                  "tape folder does not end with \\"};
+    const fs::path log = work_ / "tapes" / "AVCOMSTR.LOG";
+    std::ifstream in(log, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("BAD ", 0) != 0) continue;
+      // "BAD <line number>: <reason>: <line>"
+      const std::size_t from = line.find(": ");
+      const std::size_t to = from == std::string::npos ? from : line.find(": ", from + 2);
+      const std::string reason = to == std::string::npos ? std::string() : line.substr(from + 2, to - from - 2);
+      if (std::find(std::begin(kNameObjections), std::end(kNameObjections), reason) == std::end(kNameObjections))
+        Fault("the simulated Arvid program refused the request file: " + line);
+    }
+    in.close();
+    std::error_code ignored;
+    fs::remove(log, ignored);
   }
 
   void WriteTape(const std::vector<std::uint8_t>& bytes, bool readOnly) {
@@ -190,16 +215,22 @@ class PluginRun {
   std::string Name() {
     const unsigned pick = in_->Byte();
     if (pick < 128 && listed_.Count() > 0)
-      return FieldText(listed_[pick % listed_.Count()].FindData.cFileName);
+      return FieldText(listed_[static_cast<int>(pick % unsigned(listed_.Count()))].FindData.cFileName);
     if (pick < 160) return (work_ / "dest").string();
     return in_->Text();
   }
 
   harness::DialogAnswer Answer(const harness::HostCall& call) {
+    // The box of a damaged TDR file names the error's kind at the start of its first line
+    // after the title; no text of the input can stand there.
     if (call.Service == "Message" && call.HelpTopic == "Exception") {
-      std::string lines;
-      for (const std::string& line : call.Lines) lines += line + " | ";
-      if (lines.find("ETdrError") == std::string::npos) Fault("error box: " + lines);
+      const bool damagedTape =
+          call.Lines.size() >= 2 && call.Lines[1].rfind("Exception ETdrError in module ", 0) == 0;
+      if (!damagedTape) {
+        std::string lines;
+        for (const std::string& line : call.Lines) lines += line + " | ";
+        Fault("error box: " + lines);
+      }
     }
     harness::DialogAnswer answer;
     // Out of input the host answers Esc, so that no retry loop goes on for ever; settings
@@ -243,13 +274,13 @@ class PluginRun {
       case 2: {  // copy listed items out (a get)
         HostItems chosen;
         const unsigned mask = in.Byte();
-        for (std::size_t i = 0; i < listed_.Count() && i < 8; ++i)
+        for (int i = 0; i < listed_.Count() && i < 8; ++i)
           if ((mask >> i) & 1) chosen.Add(listed_[i]);
         char destination[kNameField] = {};
         const std::string offered = Name();
         std::memcpy(destination, offered.data(), std::min(offered.size(), kNameField - 1));
         const unsigned mode = in.Byte();
-        api_->GetFiles(panel, chosen.Data(), static_cast<int>(chosen.Count()), (mode >> 4) & 1,
+        api_->GetFiles(panel, chosen.Data(), chosen.Count(), (mode >> 4) & 1,
                        destination, kModes[mode & 3]);
         FieldText(destination);
         break;
@@ -259,11 +290,12 @@ class PluginRun {
         const unsigned count = in.Choice(4);
         for (unsigned i = 0; i < count; ++i) {
           const unsigned attributes = in.Byte();
-          local.AddLocal(Name(), attributes & 0x10 ? 0x10 : 0x20);
+          const std::string name = Name();
+          local.AddLocalFile(name, attributes & 0x10 ? 0x10 : 0x20, static_cast<std::uint32_t>(name.size()));
         }
         if (in.Choice(4) == 0 && listed_.Count() > 0) local.Add(listed_[0]);  // an item of the tape
         const unsigned mode = in.Byte();
-        api_->PutFiles(panel, local.Data(), static_cast<int>(local.Count()), (mode >> 4) & 1,
+        api_->PutFiles(panel, local.Data(), local.Count(), (mode >> 4) & 1,
                        kModes[mode & 3]);
         break;
       }
@@ -312,6 +344,9 @@ class PluginRun {
 
   fs::path work_;
   std::string tape_;
+  std::string arvid_;
+  bool placed_ = false, placedLocally_ = false;
+  std::string placedCommand_;
   std::string rootKey_ = "Software\\FarFuzz\\Plugins";
   std::unique_ptr<harness::ScriptedHost> host_;
   std::unique_ptr<harness::PluginModule> module_;

@@ -39,7 +39,7 @@ std::vector<fixture::TdrTape> Tapes() {
 
   // A chain of nested folders, each with a file, and odd names.
   fixture::TdrTape deep;
-  fixture::TdrFolderSpec inner = TdrFolder("LEVEL9", {TdrFile("LAST.TXT", 9)});
+  fixture::TdrFolderRow inner = TdrFolder("LEVEL9", {TdrFile("LAST.TXT", 9)});
   for (int level = 8; level >= 1; --level)
     inner = TdrFolder("LEVEL" + std::to_string(level), {TdrFile("F" + std::to_string(level) + ".TXT", 1)},
                    {inner});
@@ -74,6 +74,11 @@ std::vector<fixture::TdrTape> Tapes() {
 // Each call as the plugin target reads it (see PluginFuzz.cpp): a call byte, then its bytes.
 // A name byte of 130 names the destination folder; 200 and a text give the text.
 
+// The first byte's bits of where Arvid runs, then the byte of its exit code after the tape.
+constexpr std::uint8_t kArvidHere = 4;
+constexpr std::uint8_t kRequestFolderMissing = 8;
+constexpr std::uint8_t kRequestFolderAFile = 8 | 16;
+
 constexpr std::uint8_t kDestination = 130;
 constexpr std::uint8_t kTyped = 200;
 
@@ -103,26 +108,35 @@ std::vector<Bytes> PluginScripts() {
   const Bytes tape = fixture::BuildTdr(BrowsedTape());
   std::vector<Bytes> seeds;
 
-  // Opened on the file: browse, record one of each request, show and place them.
-  InputWriter onFile;
-  onFile.Byte(1).Block(tape);
-  List(onFile);
-  Info(onFile);
-  EnterText(onFile, "DOCS");
-  List(onFile);
-  Get(onFile, 0x03);
-  NewFolder(onFile, "NEWDIR");
-  Put(onFile, "LOCAL.TXT");
-  Requested(onFile);
-  EnterText(onFile, "NEWDIR");
-  List(onFile);
-  Info(onFile);
-  Place(onFile);
-  seeds.push_back(onFile.Bytes());
+  // Opened on the file: browse, record one of each request, show and place them, for each
+  // place of Arvid: elsewhere with the request folder there, missing or a file; on this
+  // machine ending with 0, with an error code, or never started.
+  const struct {
+    std::uint8_t Place;
+    std::uint8_t ExitCode;
+  } placings[] = {{0, 0}, {kRequestFolderMissing, 0}, {kRequestFolderAFile, 0},
+                  {kArvidHere, 0}, {kArvidHere, 3}, {kArvidHere, 255}};
+  for (const auto& placing : placings) {
+    InputWriter onFile;
+    onFile.Byte(static_cast<std::uint8_t>(1 | placing.Place)).Block(tape).Byte(placing.ExitCode);
+    List(onFile);
+    Info(onFile);
+    EnterText(onFile, "DOCS");
+    List(onFile);
+    Get(onFile, 0x03);
+    NewFolder(onFile, "NEWDIR");
+    Put(onFile, "LOCAL.TXT");
+    Requested(onFile);
+    EnterText(onFile, "NEWDIR");
+    List(onFile);
+    Info(onFile);
+    Place(onFile);
+    seeds.push_back(onFile.Bytes());
+  }
 
   // From the plugins menu: the tape list, the tape, its folders, requests left at closing.
   InputWriter fromMenu;
-  fromMenu.Byte(0).Block(tape);
+  fromMenu.Byte(0).Block(tape).Byte(0);
   List(fromMenu);
   EnterText(fromMenu, "FUZZ\\DOCS\\OLD");
   List(fromMenu);
@@ -134,7 +148,7 @@ std::vector<Bytes> PluginScripts() {
 
   // A writable tape: direct mode.
   InputWriter direct;
-  direct.Byte(3).Block(tape);
+  direct.Byte(3).Block(tape).Byte(0);
   List(direct);
   EnterText(direct, "PROGS");
   List(direct);
@@ -144,7 +158,7 @@ std::vector<Bytes> PluginScripts() {
   // Each of the other tapes opened and listed at every folder level.
   for (const fixture::TdrTape& other : Tapes()) {
     InputWriter walk;
-    walk.Byte(1).Block(fixture::BuildTdr(other));
+    walk.Byte(1).Block(fixture::BuildTdr(other)).Byte(0);
     List(walk);
     for (int i = 0; i < 4; ++i) walk.Byte(0).Byte(0).Byte(static_cast<std::uint8_t>(i)).Byte(0);
     List(walk);

@@ -11,7 +11,6 @@ namespace reells {
 struct ListOptions {
   bool Recursive = false;  // after a folder, list each of its subfolders the same way
   bool DirsOnly = false;   // only the folder headings (implies Recursive)
-  bool Tree = false;       // accepted, changes nothing
 };
 
 // The information lines of the catalogue's header and tape record, and an empty line.

@@ -100,7 +100,6 @@ void Run(const std::vector<std::string>& args) {
 
   reells::ListOptions options;
   options.Recursive = FindOption(args, 'R') != 0;
-  options.Tree = FindOption(args, 'T') != 0;
   options.DirsOnly = FindOption(args, 'D') != 0;
   if (options.DirsOnly) options.Recursive = true;
   console::WriteLine();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "text/Ascii.h"
 #include "text/Texts.h"
 
 namespace text {
@@ -20,13 +21,6 @@ char* MagnitudeDigits(std::int64_t v, char* end) {
   return end;
 }
 
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 }  // namespace
 

@@ -136,10 +136,10 @@ std::string ItemLine(const std::string& name, std::uint64_t size, bool folder, s
   return line + "\r\n";
 }
 
-fixture::TdrFileSpec TdrFile(Sequence& random, std::uint32_t n) {
+fixture::TdrFileRow TdrFile(Sequence& random, std::uint32_t n) {
   std::string name = random.Next(100) == 0 ? fixture::Join({kWord, Digits(n % 100, 2), ".DOC"})
                                            : fixture::Join({"F", Digits(n, 7), random.Next(2) ? ".DAT" : ".TXT"});
-  fixture::TdrFileSpec file = fixture::TdrFile(name, 1000 + random.Next(5000000))
+  fixture::TdrFileRow file = fixture::TdrFile(name, 1000 + random.Next(5000000))
                                   .Dated(fixture::TdrDate(1990 + int(random.Next(30)), 1 + int(random.Next(12)),
                                                           1 + int(random.Next(28))),
                                          fixture::TdrTime(int(random.Next(24)), int(random.Next(60)), 0));
@@ -148,19 +148,19 @@ fixture::TdrFileSpec TdrFile(Sequence& random, std::uint32_t n) {
 }
 
 fixture::TdrTape TdrShelfTape(Sequence& random, std::size_t count) {
-  std::vector<fixture::TdrFolderSpec> level;
+  std::vector<fixture::TdrFolderRow> level;
   std::uint32_t n = 0;
   std::size_t made = 0;
   while (made < count) {
-    std::vector<fixture::TdrFileSpec> files;
+    std::vector<fixture::TdrFileRow> files;
     for (int i = 0; i < 100 && made + 1 < count; ++i, ++made) files.push_back(TdrFile(random, n++));
     level.push_back(fixture::TdrFolder("D" + Digits(n, 7), std::move(files)));
     ++made;
   }
   while (level.size() > 10) {
-    std::vector<fixture::TdrFolderSpec> upper;
+    std::vector<fixture::TdrFolderRow> upper;
     for (std::size_t i = 0; i < level.size(); i += 10) {
-      std::vector<fixture::TdrFolderSpec> group(level.begin() + long(i), level.begin() + long(std::min(i + 10, level.size())));
+      std::vector<fixture::TdrFolderRow> group(level.begin() + long(i), level.begin() + long(std::min(i + 10, level.size())));
       upper.push_back(fixture::TdrFolder("G" + Digits(std::uint32_t(i), 7), {}, std::move(group)));
     }
     level = std::move(upper);
@@ -170,7 +170,7 @@ fixture::TdrTape TdrShelfTape(Sequence& random, std::size_t count) {
   return tape;
 }
 
-std::uint64_t FolderSize(const fixture::TdrFolderSpec& folder) {
+std::uint64_t FolderSize(const fixture::TdrFolderRow& folder) {
   std::uint64_t size = 0;
   for (const auto& f : folder.Files) size += f.Size;
   for (const auto& f : folder.Folders) size += FolderSize(f);
@@ -179,7 +179,7 @@ std::uint64_t FolderSize(const fixture::TdrFolderSpec& folder) {
 
 // The listing REELLS /R would give of the tape: folders first, in table order here (the names
 // are made in order), then files.
-void ListTdrFolder(const fixture::TdrFolderSpec& folder, const std::string& path, std::string& out) {
+void ListTdrFolder(const fixture::TdrFolderRow& folder, const std::string& path, std::string& out) {
   out += path.empty() ? "[Root]\r\n" : path + "\r\n";
   for (const auto& f : folder.Folders)
     out += ItemLine(f.Name, FolderSize(f), true, f.Date, f.Time, f.Description.value_or(""));

@@ -6,16 +6,13 @@
 
 #include "kasset/frame/Texts.h"
 #include "kasset/host/Errors.h"
-#include "kasset/host/FARLang.h"
 #include "kasset/host/HostRoutines.h"
-#include "kasset/host/HelpTopics.h"
 #include "kasset/platform/Platform.h"
+#include "text/Ascii.h"
 
 namespace kasset {
 
 namespace {
-
-constexpr std::size_t kRemotePrefixLimit = 255;
 
 // What the settings hold where nothing could be read: empty texts, false, no digit.
 Settings UnreadSettings() {
@@ -41,13 +38,6 @@ std::string SettingsKey() {
 
 std::string RuleName(int index) { return "DriveLettersSubstitution" + std::to_string(index); }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A 32-bit integer written in decimal or as "0x" and hexadecimal digits, with an optional
 // sign; nothing when the whole text is not such a number.
 std::optional<std::int64_t> ParseInteger(const std::string& text) {
@@ -63,7 +53,7 @@ std::optional<std::int64_t> ParseInteger(const std::string& text) {
   const std::int64_t limit = base == 16 ? 0xFFFFFFFFll : 0x80000000ll;
   std::int64_t value = 0;
   for (; i < text.size(); ++i) {
-    const int digit = HexDigit(text[i]);
+    const int digit = text::HexDigit(text[i]);
     if (digit < 0 || digit >= base) return std::nullopt;
     value = value * base + digit;
     if (value > limit) return std::nullopt;
@@ -114,141 +104,9 @@ void WriteString(const std::string& name, const std::string& text) {
 
 void WriteBool(const std::string& name, bool value) { WriteString(name, value ? "1" : "0"); }
 
-std::string DigitText(char digit) { return digit ? std::string(1, digit) : std::string(); }
-
-DialogRow Separator(int y) { return {DI_TEXT, 5, y, 0, false, {}, DIF_BOXCOLOR_SEPARATOR, {}}; }
-
-DialogRow Button(int y, int message) {
-  return {DI_BUTTON, 0, y, 0, false, {}, DIF_CENTERGROUP, message};
-}
-
-DialogRow HistoryEdit(int y, bool focus, const char* history, std::string* text) {
-  return {DI_EDIT, 5, y, 70, focus, DialogSelected::History(history), DIF_HISTORY, text};
-}
-
-bool ShowGeneralDialog() {
-  Settings& settings = Config();
-  bool addToDisksMenu = settings.AddToDisksMenu;
-  std::string digit = DigitText(settings.DisksMenuDigit);
-  std::string tapesDirectory = settings.TapesDirectory;
-  std::string cdDrive = settings.CDDrive;
-  bool situatedLocally = settings.SituatedLocally;
-
-  const bool confirmed = RunDialog(
-      help::kConfigurationGeneral,
-      {
-          {DI_DOUBLEBOX, 3, 1, 72, false, {}, 0, MGeneralTitle},
-          {DI_CHECKBOX, 5, 2, 0, false, &addToDisksMenu, 0, MAddToDisksMenu},
-          {DI_FIXEDIT, 7, 3, 7, true, {}, 0, &digit},
-          {DI_TEXT, 9, 3, 0, false, {}, 0, MDisksMenuDigitLabel},
-          Separator(4),
-          {DI_TEXT, 5, 5, 0, false, {}, 0, MTapesDirectoryLabel},
-          HistoryEdit(6, false, "KASSET-TapesDirectory", &tapesDirectory),
-          {DI_TEXT, 5, 7, 0, false, {}, 0, MCDDriveLabel},
-          HistoryEdit(8, false, "KASSET-CDDrive", &cdDrive),
-          Separator(9),
-          {DI_TEXT, 5, 10, 0, false, {}, 0, MArvidLocationLabel},
-          {DI_RADIOBUTTON, 5, 11, 0, false, &situatedLocally, DIF_GROUP, MSituatedLocally},
-          {DI_RADIOBUTTON, 5, 12, 0, false, !settings.SituatedLocally, 0, MSituatedRemotely},
-          Separator(13),
-          Button(14, MOk),
-          Button(14, MCancel),
-      });
-  if (!confirmed) return false;
-
-  settings.AddToDisksMenu = addToDisksMenu;
-  settings.DisksMenuDigit = digit.empty() ? 0 : digit.front();
-  settings.TapesDirectory = tapesDirectory;
-  settings.CDDrive = cdDrive;
-  settings.SituatedLocally = situatedLocally;
-
-  WriteBool("AddToDisksMenu", settings.AddToDisksMenu);
-  WriteString("DisksMenuDigit", DigitText(settings.DisksMenuDigit));
-  WriteString("TapesDirectory", settings.TapesDirectory);
-  WriteString("CDDrive", settings.CDDrive);
-  WriteBool("SituatedLocally", settings.SituatedLocally);
-  return true;
-}
-
-bool ShowLocalRequestDialog() {
-  Settings& settings = Config();
-  std::string avComStr = settings.AVComStr;
-  bool addDismount = settings.AddDismount;
-
-  const bool confirmed = RunDialog(help::kConfigurationRequestLocal,
-                                   {
-                                       {DI_DOUBLEBOX, 3, 1, 72, false, {}, 0, MRequestLocalTitle},
-                                       {DI_TEXT, 5, 2, 0, false, {}, 0, MAVComStrLabel},
-                                       HistoryEdit(3, true, "KASSET-AVComStr", &avComStr),
-                                       Separator(4),
-                                       {DI_CHECKBOX, 5, 5, 0, false, &addDismount, 0, MAddDismount},
-                                       Separator(6),
-                                       Button(7, MOk),
-                                       Button(7, MCancel),
-                                   });
-  if (!confirmed) return false;
-
-  settings.AVComStr = avComStr;
-  settings.AddDismount = addDismount;
-  WriteString("AVComStr", settings.AVComStr);
-  WriteBool("AddDismount", settings.AddDismount);
-  return true;
-}
-
-bool ShowRemoteRequestDialog() {
-  Settings& settings = Config();
-  std::string requestFolder = settings.RequestFolder;
-  std::array<std::string, kSubstitutionRules> rules = settings.DriveLettersSubstitution;
-  bool addDismount = settings.AddDismount;
-
-  std::vector<DialogRow> rows = {
-      {DI_DOUBLEBOX, 3, 1, 72, false, {}, 0, MRequestRemoteTitle},
-      {DI_TEXT, 5, 2, 0, false, {}, 0, MRequestFolderLabel},
-      HistoryEdit(3, true, "KASSET-RequestFolder", &requestFolder),
-      Separator(4),
-      {DI_TEXT, 5, 5, 0, false, {}, 0, MSubstitutionLabel},
-  };
-  for (int i = 0; i < kSubstitutionRules; ++i)
-    rows.push_back(HistoryEdit(6 + i, false, "KASSET-DriveLettersSubstitution", &rules[i]));
-  rows.push_back(Separator(14));
-  rows.push_back({DI_CHECKBOX, 5, 15, 0, false, &addDismount, 0, MAddDismount});
-  rows.push_back(Separator(16));
-  rows.push_back(Button(17, MOk));
-  rows.push_back(Button(17, MCancel));
-
-  // A value that no request line could carry is named, and the dialog comes back with what
-  // was typed, for correcting.
-  for (;;) {
-    if (!RunDialog(help::kConfigurationRequestRemote, rows)) return false;
-    std::optional<std::string> refused;
-    if (!FitsRequestField(requestFolder)) refused = requestFolder;
-    for (const std::string& rule : rules)
-      if (!refused && !FitsRequestField(rule)) refused = rule;
-    if (!refused) break;
-    ShowMessage(FMSG_WARNING, help::kConfigurationRequestRemote,
-                {MRequestRemoteTitle, MSettingRefused, *refused, MOk}, 1);
-  }
-
-  settings.RequestFolder = requestFolder;
-  settings.AddDismount = addDismount;
-  settings.DriveLettersSubstitution = rules;
-  WriteString("RequestFolder", settings.RequestFolder);
-  WriteBool("AddDismount", settings.AddDismount);
-  for (int i = 0; i < kSubstitutionRules; ++i)
-    WriteString(RuleName(i), settings.DriveLettersSubstitution[i]);
-  return true;
-}
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool StartsWithIgnoringAsciiCase(const std::string& text, const std::string& prefix) {
-  if (prefix.size() > text.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (AsciiUpper(text[i]) != AsciiUpper(prefix[i])) return false;
-  return true;
-}
-
 }  // namespace
+
+std::string DigitText(char digit) { return digit ? std::string(1, digit) : std::string(); }
 
 Settings& Config() {
   static Settings settings;
@@ -272,39 +130,27 @@ void LoadSettings() {
   settings.AddDismount = ReadBool("AddDismount", defaults.AddDismount);
 }
 
-bool ShowConfiguration(int index) {
-  switch (index) {
-    case 0:
-      return ShowGeneralDialog();
-    case 1:
-      return Config().SituatedLocally ? ShowLocalRequestDialog() : ShowRemoteRequestDialog();
-    default:
-      return false;
-  }
+void SaveGeneralSettings() {
+  const Settings& settings = Config();
+  WriteBool("AddToDisksMenu", settings.AddToDisksMenu);
+  WriteString("DisksMenuDigit", DigitText(settings.DisksMenuDigit));
+  WriteString("TapesDirectory", settings.TapesDirectory);
+  WriteString("CDDrive", settings.CDDrive);
+  WriteBool("SituatedLocally", settings.SituatedLocally);
 }
 
-std::string TranslateByRules(const Settings& settings, const std::string& path) {
-  if (settings.SituatedLocally) return path;
-  for (const std::string& rule : settings.DriveLettersSubstitution) {
-    if (rule.empty()) continue;
-    const std::size_t equals = rule.find('=');
-    const std::string local = equals == std::string::npos ? rule : rule.substr(0, equals);
-    const std::string remote =
-        equals == std::string::npos ? rule : rule.substr(equals + 1, kRemotePrefixLimit);
-    if (StartsWithIgnoringAsciiCase(path, local)) return remote + path.substr(local.size());
-  }
-  return {};
+void SaveLocalRequestSettings() {
+  const Settings& settings = Config();
+  WriteString("AVComStr", settings.AVComStr);
+  WriteBool("AddDismount", settings.AddDismount);
 }
 
-std::string TranslateRequestPath(const Settings& settings, const std::string& path) {
-  std::string result = TranslateByRules(settings, path);
-  if (result.empty()) {
-    const int answer = ShowMessage(
-        FMSG_WARNING, help::kProblemsWithF5,
-        {MNoTranslationTitle, MNoTranslationText, path, MCancel, MNoTranslationSettings}, 2);
-    if (answer == 1) ShowConfiguration(1);
-  }
-  return result;
+void SaveRemoteRequestSettings() {
+  const Settings& settings = Config();
+  WriteString("RequestFolder", settings.RequestFolder);
+  WriteBool("AddDismount", settings.AddDismount);
+  for (int i = 0; i < kSubstitutionRules; ++i)
+    WriteString(RuleName(i), settings.DriveLettersSubstitution[i]);
 }
 
 }  // namespace kasset

@@ -1,6 +1,6 @@
 // The plugin's settings: held in memory for the whole module, loaded from the registry when
-// the host hands over its startup record, edited in three dialogs and saved at once; and the
-// translation of local paths into the paths the Arvid machine sees.
+// the host hands over its startup record, and saved a dialog's worth at a time. The dialogs
+// live in SettingsDialogs, the translation of local paths by the rules in PathTranslation.
 #pragma once
 
 #include <array>
@@ -32,19 +32,15 @@ Settings& Config();
 // settings not read by then stay empty, false or without a digit.
 void LoadSettings();
 
-// Index 0: the general dialog; 1: the request dialog for a local or a remote Arvid, as
-// SituatedLocally stands now. True when the user confirmed and the settings were saved. The
-// remote dialog takes no request folder or rule that a request line could not carry: it
-// names the value and comes back for correcting.
-// Throws RegistryError when a value cannot be written (settings already taken stay changed).
-bool ShowConfiguration(int index);
+// Each writes the settings one dialog edits, as Config() holds them now: the general ones
+// (disks menu, tapes folder, CD drive, where Arvid runs); the local request ones (the Arvid
+// command, dismount); the remote request ones (request folder, dismount, substitution rules).
+// Throw RegistryError when a value cannot be written (those before it stay written).
+void SaveGeneralSettings();
+void SaveLocalRequestSettings();
+void SaveRemoteRequestSettings();
 
-// The path as the machine running Arvid must see it by the settings' rules (the path itself
-// when Arvid runs on this machine); the empty text (after a warning that offers the request
-// settings) when no rule translates it.
-std::string TranslateRequestPath(const Settings& settings, const std::string& path);
-
-// The same translation without any message: the empty text when no rule applies.
-std::string TranslateByRules(const Settings& settings, const std::string& path);
+// The text a digit setting is stored and edited as: the digit, or the empty text for none.
+std::string DigitText(char digit);
 
 }  // namespace kasset

@@ -30,6 +30,16 @@ void CopyPanelItem(const PluginPanelItem& source, PluginPanelItem& destination) 
   std::memcpy(&destination, &source, sizeof destination);
 }
 
+PluginPanelItem WithoutHostTexts(const PluginPanelItem& source) {
+  PluginPanelItem copy;
+  CopyPanelItem(source, copy);
+  copy.Description = nullptr;
+  copy.Owner = nullptr;
+  copy.CustomColumnData = nullptr;
+  copy.CustomColumnNumber = 0;
+  return copy;
+}
+
 PanelItemArray::PanelItemArray(PluginPanelItem* items, int count)
     : items_(items), count_(items ? std::max(count, 0) : 0), capacity_(count_) {}
 
@@ -69,11 +79,7 @@ PluginPanelItem& PanelItemArray::Add() {
 
 PluginPanelItem& PanelItemArray::AddCopy(const PluginPanelItem& source) {
   PluginPanelItem& item = Add();
-  CopyPanelItem(source, item);
-  item.Description = nullptr;
-  item.Owner = nullptr;
-  item.CustomColumnData = nullptr;
-  item.CustomColumnNumber = 0;
+  item = WithoutHostTexts(source);
   return item;
 }
 

@@ -19,6 +19,9 @@ char* AllocText(const std::string& text);     // a zero-terminated copy of its o
 void FreePanelItems(PluginPanelItem* items, int count);  // null or a count of 0: nothing
 // Copies the whole record; the Description pointer is copied, not the text it points to.
 void CopyPanelItem(const PluginPanelItem& source, PluginPanelItem& destination);
+// A copy of the record without references to texts it does not own (description, owner,
+// custom columns), so that whoever keeps it never reads or frees a text of the host's.
+PluginPanelItem WithoutHostTexts(const PluginPanelItem& source);
 
 // Builds an item array of this scheme, growing as items are added. It owns its records and
 // their texts until Release hands them over.

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "kasset/frame/Format.h"
+#include "kasset/frame/PathTranslation.h"
 #include "kasset/frame/Paths.h"
 #include "kasset/frame/Processes.h"
+#include "kasset/frame/SettingsDialogs.h"
 #include "kasset/frame/Texts.h"
 #include "kasset/host/FARLang.h"
 #include "kasset/host/HelpTopics.h"
@@ -25,15 +27,7 @@ constexpr std::size_t kComputerNameLimit = 15;
 constexpr int kRequestNumberLimit = 1000000;
 
 // The item as a request keeps it: no reference to a text of the host's.
-PluginPanelItem StoredItem(const PluginPanelItem& item) {
-  PluginPanelItem stored;
-  CopyPanelItem(item, stored);
-  stored.Description = nullptr;
-  stored.Owner = nullptr;
-  stored.CustomColumnData = nullptr;
-  stored.CustomColumnNumber = 0;
-  return stored;
-}
+PluginPanelItem StoredItem(const PluginPanelItem& item) { return WithoutHostTexts(item); }
 
 // The name a request line carries: the short name when the item has one.
 std::string RequestName(const PluginPanelItem& item) {

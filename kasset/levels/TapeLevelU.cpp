@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "kasset/frame/Format.h"
+#include "kasset/frame/PathTranslation.h"
 #include "kasset/frame/Paths.h"
 #include "kasset/frame/Texts.h"
 #include "kasset/host/FARLang.h"

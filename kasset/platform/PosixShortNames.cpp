@@ -16,6 +16,7 @@
 
 #include "kasset/platform/Platform.h"
 #include "kasset/platform/PosixInternal.h"
+#include "text/Ascii.h"
 
 namespace platform {
 
@@ -30,7 +31,7 @@ bool ShortNamesOn() {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using text::AsciiUpper;
 
 // Characters an 8.3 name may hold besides letters and digits; bytes from 128 up are allowed.
 bool IsShortNameChar(char c) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kasset/frame/ConfigU.h"
+#include "kasset/frame/SettingsDialogs.h"
 #include "kasset/frame/LevelU.h"
 #include "kasset/frame/Paths.h"
 #include "kasset/frame/Texts.h"

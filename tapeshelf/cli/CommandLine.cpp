@@ -46,20 +46,6 @@ const char* const kHelp =
     "\n"
     "See tapeshelf(1) for the output formats.\n";
 
-struct Parser {
-  const std::vector<std::string>& Args;
-  std::size_t At = 0;
-  std::vector<std::string> Operands;
-  CommandLine Result;
-
-  // The value of an option: after "=" in the same argument, or the next argument.
-  std::string Value(const std::string& name, const std::optional<std::string>& inline_) {
-    if (inline_) return *inline_;
-    if (At >= Args.size()) throw UsageError("option " + name + " needs a value");
-    return Args[At++];
-  }
-};
-
 Command ParseCommand(const std::string& word) {
   if (word == "find") return Command::Find;
   if (word == "ls") return Command::Ls;
@@ -83,8 +69,7 @@ Moment DateValue(const std::string& option, const std::string& text) {
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  Parser p{arguments, 0, {}, {}};
-  CommandLine& r = p.Result;
+  CommandLine r;
   if (arguments.empty()) throw UsageError("no command given");
   // Help and version stand alone or after a command.
   for (const std::string& a : arguments) {
@@ -98,79 +83,39 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       return r;
     }
   }
-  r.What = ParseCommand(arguments[p.At++]);
-  const bool isFind = r.What == Command::Find, isLs = r.What == Command::Ls;
-  bool json = false, csv = false, optionsEnded = false;
+  r.What = ParseCommand(arguments[0]);
+  bool json = false, csv = false;
   std::optional<std::string> description;
-  while (p.At < arguments.size()) {
-    const std::string arg = arguments[p.At++];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      p.Operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::string name = arg;
-    std::optional<std::string> inline_;
-    if (arg.size() > 2 && arg.compare(0, 2, "-j") == 0) {  // -jN
-      name = "-j";
-      inline_ = arg.substr(2);
-    }
-    if (arg.compare(0, 2, "--") == 0) {
-      if (const std::size_t eq = arg.find('='); eq != std::string::npos) {
-        name = arg.substr(0, eq);
-        inline_ = arg.substr(eq + 1);
-      }
-    }
-    const auto flag = [&](bool allowed) {
-      if (!allowed) throw UsageError("option " + name + " does not apply to this command");
-      if (inline_) throw UsageError("option " + name + " takes no value");
-    };
-    if (name == "--json") {
-      flag(true);
-      json = true;
-    } else if (name == "--csv") {
-      flag(true);
-      csv = true;
-    } else if (name == "--jobs" || name == "-j") {
-      const std::string value = p.Value(name, inline_);
-      const std::optional<std::uint64_t> jobs = value.empty() || value.back() > '9' ? std::nullopt : ParseSize(value);
-      if (!jobs || *jobs == 0 || *jobs > 1024) throw UsageError("invalid number of jobs '" + value + "'");
-      r.Jobs = static_cast<unsigned>(*jobs);
-    } else if (name == "-R" || name == "--recursive") {
-      flag(isLs);
-      r.Recursive = true;
-    } else if (name == "--path") {
-      flag(isFind);
-      r.Query.WholePath = true;
-    } else if (name == "--description" && isFind) {
-      description = p.Value(name, inline_);
-    } else if (name == "--type" && isFind) {
-      const std::string value = p.Value(name, inline_);
-      if (value == "f") r.Query.Kind = EntryKind::File;
-      else if (value == "d") r.Query.Kind = EntryKind::Folder;
-      else throw UsageError("invalid type '" + value + "' (f or d)");
-    } else if (name == "--larger" && isFind) {
-      r.Query.Larger = SizeValue(name, p.Value(name, inline_));
-    } else if (name == "--smaller" && isFind) {
-      r.Query.Smaller = SizeValue(name, p.Value(name, inline_));
-    } else if (name == "--newer" && isFind) {
-      r.Query.Newer = DateValue(name, p.Value(name, inline_));
-    } else if (name == "--older" && isFind) {
-      r.Query.Older = DateValue(name, p.Value(name, inline_));
-    } else if (name == "--description" || name == "--type" || name == "--larger" || name == "--smaller" ||
-               name == "--newer" || name == "--older") {
-      throw UsageError("option " + name + " does not apply to this command");
-    } else {
-      throw UsageError("unknown option '" + name + "'");
-    }
-  }
+  const bool find = r.What == Command::Find, ls = r.What == Command::Ls;
+  const auto set = [](bool& flag) { return [&flag](const std::string&, const std::string&) { flag = true; }; };
+  const auto size = [](std::optional<std::uint64_t>& field) {
+    return [&field](const std::string& name, const std::string& value) { field = SizeValue(name, value); };
+  };
+  const auto date = [](std::optional<Moment>& field) {
+    return [&field](const std::string& name, const std::string& value) { field = DateValue(name, value); };
+  };
+  const auto type = [&r](const std::string&, const std::string& value) {
+    if (value == "f") r.Query.Kind = EntryKind::File;
+    else if (value == "d") r.Query.Kind = EntryKind::Folder;
+    else throw UsageError("invalid type '" + value + "' (f or d)");
+  };
+  const std::vector<Option> options = {
+      {{"--json"}, false, set(json)},
+      {{"--csv"}, false, set(csv)},
+      JobsOption(r.Jobs),
+      {{"-R", "--recursive"}, false, set(r.Recursive), ls},
+      {{"--path"}, false, set(r.Query.WholePath), find},
+      {{"--description"}, true, [&](const std::string&, const std::string& value) { description = value; }, find},
+      {{"--type"}, true, type, find},
+      {{"--larger"}, true, size(r.Query.Larger), find},
+      {{"--smaller"}, true, size(r.Query.Smaller), find},
+      {{"--newer"}, true, date(r.Query.Newer), find},
+      {{"--older"}, true, date(r.Query.Older), find},
+  };
+  std::vector<std::string> operands = ReadOptions(arguments, 1, options);
   if (json && csv) throw UsageError("--json and --csv exclude each other");
   r.Format = json ? OutputFormat::Json : csv ? OutputFormat::Csv : OutputFormat::Text;
 
-  std::vector<std::string>& operands = p.Operands;
   switch (r.What) {
     case Command::Find:
       if (operands.empty()) throw UsageError("find needs a pattern and at least one catalogue or folder");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tapeshelf/engine/Options.h"
 #include "tapeshelf/engine/Output.h"
 #include "tapeshelf/engine/Query.h"
 
@@ -24,11 +25,7 @@ struct CommandLine {
   bool Recursive = false;            // ls -R
 };
 
-// A command line that cannot be carried out; the message says why.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using tapeshelf::UsageError;
 
 // Options may stand anywhere after the command, "--NAME=VALUE" or "--NAME VALUE"; "--" ends
 // them. Throws UsageError.

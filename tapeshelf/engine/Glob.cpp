@@ -67,16 +67,18 @@ bool Glob::Element::Accepts(char32_t c) const {
     case AnyOne:
       return true;
     case Literal:
-      return LowerCase(c) == Char;
+      return SearchFold(c) == Char;
     case Set: {
-      const char32_t lower = LowerCase(c), upper = UpperCase(c);
+      // The character in either case; Е and Ё each stand for both.
+      char32_t forms[6] = {c, LowerCase(c), UpperCase(c)};
+      std::size_t count = 3;
+      if (SearchFold(c) == U'\u0435') {
+        forms[0] = U'\u0435', forms[1] = U'\u0415', forms[2] = U'\u0451', forms[3] = U'\u0401';
+        count = 4;
+      }
       bool inside = false;
       for (const Range& r : Ranges)
-        if ((c >= r.First && c <= r.Last) || (lower >= r.First && lower <= r.Last) ||
-            (upper >= r.First && upper <= r.Last)) {
-          inside = true;
-          break;
-        }
+        for (std::size_t f = 0; f < count && !inside; ++f) inside = forms[f] >= r.First && forms[f] <= r.Last;
       return inside != Negated;
     }
     case AnyRun:
@@ -98,7 +100,7 @@ Glob::Glob(std::string_view pattern) {
     } else if (c == U'\\') {
       if (i == chars.size()) throw std::invalid_argument("the pattern ends in a lone \"\\\"");
       e.What = Element::Literal;
-      e.Char = LowerCase(chars[i++]);
+      e.Char = SearchFold(chars[i++]);
     } else if (c == U'[') {
       e.What = Element::Set;
       if (i < chars.size() && (chars[i] == U'!' || chars[i] == U'^')) {
@@ -125,7 +127,7 @@ Glob::Glob(std::string_view pattern) {
       if (!closed) throw std::invalid_argument("a \"[\" of the pattern has no \"]\"");
     } else {
       e.What = Element::Literal;
-      e.Char = LowerCase(c);
+      e.Char = SearchFold(c);
     }
     elements_.push_back(std::move(e));
   }
@@ -135,6 +137,20 @@ bool Glob::MatchesAll() const {
   // The empty pattern matches the empty name only, as any glob does.
   return !elements_.empty() && std::all_of(elements_.begin(), elements_.end(),
                      [](const Element& e) { return e.What == Element::AnyRun; });
+}
+
+std::vector<std::u32string> Glob::LiteralRuns(std::size_t least) const {
+  std::vector<std::u32string> runs;
+  std::u32string run;
+  for (std::size_t i = 0; i <= elements_.size(); ++i) {
+    if (i < elements_.size() && elements_[i].What == Element::Literal) {
+      run += elements_[i].Char;
+      continue;
+    }
+    if (run.size() >= least) runs.push_back(run);
+    run.clear();
+  }
+  return runs;
 }
 
 bool Glob::Matches(std::string_view utf8) const {
@@ -225,7 +241,7 @@ TextNeedle::TextNeedle(std::string_view utf8) {
   for (std::size_t at = 0; at < utf8.size();) {
     const std::optional<char32_t> c = DecodeUtf8(utf8, at);
     if (!c) throw std::invalid_argument("the text is not valid UTF-8");
-    folded_ += LowerCase(*c);
+    folded_ += SearchFold(*c);
   }
 }
 
@@ -234,7 +250,7 @@ bool TextNeedle::FoundIn(std::string_view utf8) const {
   std::u32string text;
   for (std::size_t at = 0; at < utf8.size();) {
     if (const std::optional<char32_t> c = DecodeUtf8(utf8, at)) {
-      text += LowerCase(*c);
+      text += SearchFold(*c);
     } else {
       text += char32_t{0xFFFD};
       ++at;
@@ -247,7 +263,7 @@ TextNeedle::Bytes TextNeedle::ForCodePage(const CodePageTable& table) const {
   Bytes bytes;
   for (unsigned b = 0; b < 256; ++b) {
     bytes.fold_[b] = static_cast<unsigned char>(b);
-    const char32_t lower = LowerCase(table[b]);
+    const char32_t lower = SearchFold(table[b]);
     if (lower == table[b]) continue;
     for (unsigned other = 0; other < 256; ++other)
       if (table[other] == lower) {

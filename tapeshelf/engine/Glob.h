@@ -40,6 +40,9 @@ class Glob {
   // True when the pattern is "*" alone (or only stars): everything matches. The empty
   // pattern matches only the empty name.
   bool MatchesAll() const;
+  // The runs of at least `least` literal characters in a row, folded as they are matched
+  // (lower case, Ё as Е): every text the pattern matches holds each of them.
+  std::vector<std::u32string> LiteralRuns(std::size_t least) const;
 
   struct Range {
     char32_t First, Last;

@@ -161,75 +161,81 @@ const std::string& EntryPaths::Utf8(std::uint32_t index) {
   return utf8_;
 }
 
-std::string EntryWriter::Header() const {
-  if (format_ != OutputFormat::Csv) return {};
-  std::string out;
-  AppendCsvLine(out, std::vector<std::string>(std::begin(kEntryFields), std::end(kEntryFields)));
-  return out;
-}
+namespace {
 
-void EntryWriter::Append(std::string& out, const Tape& tape, std::uint32_t index, EntryPaths& paths) const {
-  const Entry& e = tape.Entries[index];
-  const std::string& path = paths.Utf8(index);
-  switch (format_) {
-    case OutputFormat::Json: {
-      EntryJson& j = ThreadEntryJson();
-      if (*j.Tape != tape.Name) *j.Tape = tape.Name;
-      if (*j.Catalogue != tape.Catalogue) *j.Catalogue = tape.Catalogue;
-      *j.Path = path;
-      *j.Kind = KindName(e.Kind);
-      *j.Size = e.Size;
-      *j.DosTime = e.DosTime;
-      if (const std::optional<Moment> m = DosMoment(e.DosTime)) {
-        if (!j.Date->is_string()) *j.Date = "";
-        std::string& date = j.Date->get_ref<std::string&>();
-        date.clear();
-        AppendIsoText(date, *m);
-      } else {
-        *j.Date = nullptr;
-      }
-      *j.Description = tape.Utf8(tape.EntryDescription(e));
-      if (e.Attributes < 0)
-        *j.Attributes = nullptr;
-      else
-        *j.Attributes = e.Attributes;
-      ThreadJsonText().Append(out, j.Object);
-      out += '\n';
-      return;
+// JSON Lines: one object a line, with the keys of kEntryFields in that order.
+class JsonEntries final : public EntryFormat {
+ public:
+  void Append(std::string& out, const Tape& tape, std::uint32_t index, EntryPaths& paths) const override {
+    const Entry& e = tape.Entries[index];
+    EntryJson& j = ThreadEntryJson();
+    if (*j.Tape != tape.Name) *j.Tape = tape.Name;
+    if (*j.Catalogue != tape.Catalogue) *j.Catalogue = tape.Catalogue;
+    *j.Path = paths.Utf8(index);
+    *j.Kind = KindName(e.Kind);
+    *j.Size = e.Size;
+    *j.DosTime = e.DosTime;
+    if (const std::optional<Moment> m = DosMoment(e.DosTime)) {
+      if (!j.Date->is_string()) *j.Date = "";
+      std::string& date = j.Date->get_ref<std::string&>();
+      date.clear();
+      AppendIsoText(date, *m);
+    } else {
+      *j.Date = nullptr;
     }
-    case OutputFormat::Csv: {
-      AppendCsvField(out, tape.Name);
-      out += ',';
-      AppendCsvField(out, tape.Catalogue);
-      out += ',';
-      AppendCsvField(out, path);
-      out += ',';
-      out += KindName(e.Kind);
-      out += ',';
-      AppendNumber(out, e.Size);
-      out += ',';
-      AppendNumber(out, e.DosTime);
-      out += ',';
-      if (const std::optional<Moment> m = DosMoment(e.DosTime)) AppendIsoText(out, *m);
-      out += ',';
-      AppendCsvField(out, tape.Utf8(tape.EntryDescription(e)));
-      out += ',';
-      if (e.Attributes >= 0) AppendNumber(out, std::uint64_t(e.Attributes));
-      out += "\r\n";
-      return;
-    }
-    case OutputFormat::Text:
-      break;
+    *j.Description = tape.Utf8(tape.EntryDescription(e));
+    if (e.Attributes < 0)
+      *j.Attributes = nullptr;
+    else
+      *j.Attributes = e.Attributes;
+    ThreadJsonText().Append(out, j.Object);
+    out += '\n';
   }
-  const std::optional<Moment> moment = DosMoment(e.DosTime);
-  if (line_ == EntryLine::Found) {
+};
+
+// CSV: the field names of kEntryFields, then one record an entry ending in CR LF.
+class CsvEntries final : public EntryFormat {
+ public:
+  std::string Header() const override {
+    std::string out;
+    AppendCsvLine(out, std::vector<std::string>(std::begin(kEntryFields), std::end(kEntryFields)));
+    return out;
+  }
+  void Append(std::string& out, const Tape& tape, std::uint32_t index, EntryPaths& paths) const override {
+    const Entry& e = tape.Entries[index];
+    AppendCsvField(out, tape.Name);
+    out += ',';
+    AppendCsvField(out, tape.Catalogue);
+    out += ',';
+    AppendCsvField(out, paths.Utf8(index));
+    out += ',';
+    out += KindName(e.Kind);
+    out += ',';
+    AppendNumber(out, e.Size);
+    out += ',';
+    AppendNumber(out, e.DosTime);
+    out += ',';
+    if (const std::optional<Moment> m = DosMoment(e.DosTime)) AppendIsoText(out, *m);
+    out += ',';
+    AppendCsvField(out, tape.Utf8(tape.EntryDescription(e)));
+    out += ',';
+    if (e.Attributes >= 0) AppendNumber(out, std::uint64_t(e.Attributes));
+    out += "\r\n";
+  }
+};
+
+// "TAPE:/path  size  date  description", the description left out when there is none.
+class FoundLines final : public EntryFormat {
+ public:
+  void Append(std::string& out, const Tape& tape, std::uint32_t index, EntryPaths& paths) const override {
+    const Entry& e = tape.Entries[index];
     out += Printable(tape.Name);
     out += ":/";
-    out += Printable(path);
+    out += Printable(paths.Utf8(index));
     out += "  ";
     AppendNumber(out, e.Size);
     out += "  ";
-    if (moment)
+    if (const std::optional<Moment> moment = DosMoment(e.DosTime))
       AppendIsoText(out, *moment);
     else
       out += '-';
@@ -238,25 +244,53 @@ void EntryWriter::Append(std::string& out, const Tape& tape, std::uint32_t index
       out += Printable(tape.Utf8(tape.EntryDescription(e)));
     }
     out += '\n';
-    return;
   }
-  out += e.Kind == EntryKind::Folder ? 'd' : '-';
-  const std::string size = std::to_string(e.Size);
-  out.append(size.size() < 13 ? 13 - size.size() : 1, ' ');
-  out += size;
-  out += ' ';
-  if (moment) {
-    std::string date = IsoText(*moment);
-    date[10] = ' ';
-    out += date;
-  } else {
-    out += "-                  ";
+};
+
+// "kind  size  date  path": "d" or "-", the size right-aligned in 13 places, the date with a
+// space for the "T", and a folder's path ending in "/".
+class ListingLines final : public EntryFormat {
+ public:
+  void Append(std::string& out, const Tape& tape, std::uint32_t index, EntryPaths& paths) const override {
+    const Entry& e = tape.Entries[index];
+    out += e.Kind == EntryKind::Folder ? 'd' : '-';
+    const std::string size = std::to_string(e.Size);
+    out.append(size.size() < 13 ? 13 - size.size() : 1, ' ');
+    out += size;
+    out += ' ';
+    if (const std::optional<Moment> moment = DosMoment(e.DosTime)) {
+      std::string date = IsoText(*moment);
+      date[10] = ' ';
+      out += date;
+    } else {
+      out += "-                  ";
+    }
+    out += ' ';
+    out += Printable(paths.Utf8(index));
+    if (e.Kind == EntryKind::Folder) out += '/';
+    out += '\n';
   }
-  out += ' ';
-  out += Printable(path);
-  if (e.Kind == EntryKind::Folder) out += '/';
-  out += '\n';
+};
+
+const EntryFormat& FormatOf(OutputFormat format, EntryLine line) {
+  static const JsonEntries json;
+  static const CsvEntries csv;
+  static const FoundLines found;
+  static const ListingLines listing;
+  switch (format) {
+    case OutputFormat::Json:
+      return json;
+    case OutputFormat::Csv:
+      return csv;
+    case OutputFormat::Text:
+      break;
+  }
+  return line == EntryLine::Found ? static_cast<const EntryFormat&>(found) : listing;
 }
+
+}  // namespace
+
+EntryWriter::EntryWriter(OutputFormat format, EntryLine line) : format_(&FormatOf(format, line)) {}
 
 std::string TapeWriter::Header() const {
   if (format_ != OutputFormat::Csv) return {};

@@ -38,16 +38,27 @@ enum class EntryLine : std::uint8_t {
   Listing,  // "kind  size  date  path", as an archive's table of contents shows it (ls)
 };
 
+// How one output format writes entries: a JSON object a line, a CSV record, or a line of text
+// of either kind. Output.cpp has one for each.
+class EntryFormat {
+ public:
+  virtual ~EntryFormat() = default;
+  // The line in front of the first entry (CSV's field names); empty for the others.
+  virtual std::string Header() const { return {}; }
+  virtual void Append(std::string& out, const Tape& tape, std::uint32_t index, EntryPaths& paths) const = 0;
+};
+
+// The entries in the format and, for text, the line chosen.
 class EntryWriter {
  public:
-  EntryWriter(OutputFormat format, EntryLine line) : format_(format), line_(line) {}
-  // The CSV header line; nothing for the other formats.
-  std::string Header() const;
-  void Append(std::string& out, const Tape& tape, std::uint32_t index, EntryPaths& paths) const;
+  EntryWriter(OutputFormat format, EntryLine line);
+  std::string Header() const { return format_->Header(); }
+  void Append(std::string& out, const Tape& tape, std::uint32_t index, EntryPaths& paths) const {
+    format_->Append(out, tape, index, paths);
+  }
 
  private:
-  OutputFormat format_;
-  EntryLine line_;
+  const EntryFormat* format_;  // one of the formats' single instances, never freed
 };
 
 // One row per tape and a total row, for the statistics.

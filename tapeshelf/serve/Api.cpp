@@ -124,11 +124,12 @@ Response ApiLs(const Shelf& shelf, const Query& query) {
 }
 
 Response ApiFind(const Shelf& shelf, const Query& query) {
-  query.AllowOnly({"pattern", "path", "description", "type", "larger", "smaller", "newer", "older", "page", "per_page"});
+  query.AllowOnly({"pattern", "path", "description", "type", "larger", "smaller", "newer", "older", "tape", "under",
+                   "page", "per_page"});
   const std::optional<Search> search = Search::FromQuery(query);
   if (!search) throw RequestError(400, "a search needs a pattern or a description");
   const std::size_t page = PageNumber(query), perPage = PerPage(query);
-  const SearchPage hits = search->Run(shelf, page, perPage);
+  const SearchPage hits = search->Run(shelf, page, perPage, search->ScopeOn(shelf));
   if (page > hits.Pages())
     throw RequestError(404, "the search has " + std::to_string(hits.Pages()) + " pages, not " + std::to_string(page));
   Json list = Json::array();

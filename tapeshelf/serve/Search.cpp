@@ -90,11 +90,47 @@ std::optional<Search> Search::FromQuery(const Query& query) {
   if (const auto v = query.Get("smaller")) q.Smaller = SizeValue("smaller", *v);
   if (const auto v = query.Get("newer")) q.Newer = DateValue("newer", *v);
   if (const auto v = query.Get("older")) q.Older = DateValue("older", *v);
+  if (q.Pattern && !q.WholePath) search.lookedUp_ = q.Pattern->LiteralRuns(3);
   search.query_ = std::make_shared<const ShelfQuery>(std::move(q));
   return search;
 }
 
-SearchPage Search::Run(const Shelf& shelf, std::size_t page, std::size_t perPage) const {
+SearchScope Search::ScopeOn(const Shelf& shelf) const {
+  SearchScope scope;
+  const std::string& id = Value("tape");
+  const std::string& under = Value("under");
+  if (id.empty()) {
+    if (!under.empty()) throw RequestError(400, "under needs a tape (parameter tape)");
+    return scope;
+  }
+  const ShelfTape* slot = shelf.FindTape(id);
+  if (!slot) throw RequestError(404, "There is no tape \u201C" + id + "\u201D on the shelf.");
+  scope.Tape = std::size_t(slot - shelf.Tapes.data());
+  if (!under.empty()) {
+    const std::optional<std::uint32_t> folder = slot->Served->Folders.Find(slot->Tape(), under);
+    if (!folder) throw RequestError(404, "There is no folder \u201C/" + under + "\u201D on tape " + slot->Id + ".");
+    scope.Folder = *folder;
+  }
+  return scope;
+}
+
+namespace {
+
+// Whether the entry lies in `folder` or below it; a walk up that cannot end (a damaged parent
+// chain) counts as outside.
+bool IsUnder(const Tape& tape, std::uint32_t entry, std::uint32_t folder) {
+  if (folder == kTapeRoot) return true;
+  std::uint32_t at = tape.Entries[entry].Parent;
+  for (std::size_t steps = 0; at != kTapeRoot && at < tape.Entries.size() && steps <= tape.Entries.size(); ++steps) {
+    if (at == folder) return true;
+    at = tape.Entries[at].Parent;
+  }
+  return false;
+}
+
+}  // namespace
+
+SearchPage Search::Run(const Shelf& shelf, std::size_t page, std::size_t perPage, const SearchScope& scope) const {
   SearchPage result;
   result.Page = page;
   result.PerPage = perPage;
@@ -108,16 +144,22 @@ SearchPage Search::Run(const Shelf& shelf, std::size_t page, std::size_t perPage
   };
   std::vector<TapeHits> perTape(shelf.Tapes.size());
   const auto searchTape = [&](std::size_t t) {
+    if (scope.Tape && *scope.Tape != t) return;
     const Tape& tape = shelf.Tapes[t].Tape();
     const CompiledQuery& compiled = query_->For(tape);
     EntryPaths paths(tape);
     TapeHits& hits = perTape[t];
-    const auto count = static_cast<std::uint32_t>(tape.Entries.size());
-    for (std::uint32_t e = 0; e < count; ++e) {
-      if (!compiled.Matches(tape, e, paths)) continue;
+    const auto check = [&](std::uint32_t e) {
+      if (!compiled.Matches(tape, e, paths) || !IsUnder(tape, e, scope.Folder)) return;
       if (hits.Count < end) hits.First.push_back(e);
       ++hits.Count;
+    };
+    if (const auto candidates = shelf.Tapes[t].Served->Names.Candidates(tape, lookedUp_)) {
+      for (const std::uint32_t e : *candidates) check(e);
+      return;
     }
+    const auto count = static_cast<std::uint32_t>(tape.Entries.size());
+    for (std::uint32_t e = 0; e < count; ++e) check(e);
   };
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
@@ -143,9 +185,10 @@ SearchPage Search::Run(const Shelf& shelf, std::size_t page, std::size_t perPage
   return result;
 }
 
-std::string Search::QueryString() const {
+std::string Search::QueryString(std::initializer_list<std::string_view> without) const {
   std::string out;
   for (const auto& [name, value] : given_) {
+    if (std::find(without.begin(), without.end(), name) != without.end()) continue;
     if (!out.empty()) out += '&';
     out += name + "=" + EncodeComponent(value);
   }

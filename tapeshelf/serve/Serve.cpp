@@ -10,7 +10,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tapeshelf/engine/Options.h"
 #include "tapeshelf/engine/Shelf.h"
+#include "tapeshelf/serve/HostRule.h"
 #include "tapeshelf/serve/ShelfKeeper.h"
 #include "tapeshelf/serve/Site.h"
 #include "tapeshelf/serve/WebServer.h"
@@ -28,6 +30,9 @@ const char* const kHelp =
     "\n"
     "      --port N         listen on port N (default 8740; 0 for any free port)\n"
     "      --bind ADDRESS   listen on this address (default 127.0.0.1, this machine only)\n"
+    "      --allow-host NAME[:PORT]\n"
+    "                       answer requests for this host too (repeatable, for a\n"
+    "                       reverse proxy); those for hosts not its own get 403\n"
     "  -j, --jobs N         read N catalogues at once (default: one per core)\n"
     "  -h, --help           show this help and exit\n"
     "\n"
@@ -38,6 +43,7 @@ struct ServeLine {
   std::string Bind = "127.0.0.1";
   unsigned Jobs = 0;
   bool Help = false;
+  std::vector<AllowedHost> AllowedHosts;
   std::vector<std::string> Paths;
 };
 
@@ -53,48 +59,29 @@ std::optional<unsigned long> Number(const std::string& text, unsigned long most)
 
 ServeLine ParseServeLine(const std::vector<std::string>& arguments) {
   ServeLine line;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& arg = arguments[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      line.Paths.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::string name = arg;
-    std::optional<std::string> value;
-    if (const std::size_t eq = arg.find('='); arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-    }
-    const auto take = [&]() -> std::string {
-      if (value) return *value;
-      if (i + 1 >= arguments.size()) throw std::invalid_argument("option " + name + " needs a value");
-      return arguments[++i];
-    };
-    if (name == "--help" || name == "-h") {
-      line.Help = true;
-    } else if (name == "--port") {
-      const std::string text = take();
-      const auto port = Number(text, 65535);
-      if (!port) throw std::invalid_argument("invalid port '" + text + "' (0 to 65535)");
-      line.Port = int(*port);
-    } else if (name == "--bind") {
-      line.Bind = take();
-      if (line.Bind.empty()) throw std::invalid_argument("option --bind needs an address");
-    } else if (name == "--jobs" || name == "-j") {
-      const std::string text = take();
-      const auto jobs = Number(text, 1024);
-      if (!jobs || *jobs == 0) throw std::invalid_argument("invalid number of jobs '" + text + "'");
-      line.Jobs = unsigned(*jobs);
-    } else {
-      throw std::invalid_argument("unknown option '" + name + "' for serve");
-    }
-  }
-  if (!line.Help && line.Paths.empty()) throw std::invalid_argument("serve needs at least one catalogue or folder");
+  const std::vector<Option> options = {
+      {{"--help", "-h"}, false, [&](const std::string&, const std::string&) { line.Help = true; }},
+      {{"--port"}, true,
+       [&](const std::string&, const std::string& text) {
+         const auto port = Number(text, 65535);
+         if (!port) throw UsageError("invalid port '" + text + "' (0 to 65535)");
+         line.Port = int(*port);
+       }},
+      {{"--bind"}, true,
+       [&](const std::string&, const std::string& address) {
+         if (address.empty()) throw UsageError("option --bind needs an address");
+         line.Bind = address;
+       }},
+      {{"--allow-host"}, true,
+       [&](const std::string&, const std::string& text) {
+         const std::optional<AllowedHost> host = AllowedHost::Parse(text);
+         if (!host) throw UsageError("invalid host '" + text + "' for --allow-host (NAME or NAME:PORT)");
+         line.AllowedHosts.push_back(*host);
+       }},
+      JobsOption(line.Jobs),
+  };
+  line.Paths = ReadOptions(arguments, 0, options);
+  if (!line.Help && line.Paths.empty()) throw UsageError("serve needs at least one catalogue or folder");
   return line;
 }
 
@@ -137,6 +124,7 @@ int RunServe(const std::vector<std::string>& arguments) {
   int port;
   try {
     port = server.Bind(line.Bind, line.Port);
+    server.CheckHosts(HostRule(line.Bind, port, line.AllowedHosts));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tapeshelf: %s%s\n", e.what(),
                  line.Port != 0 ? " (in use? choose another with --port)" : "");

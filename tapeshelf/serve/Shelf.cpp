@@ -6,7 +6,7 @@
 
 namespace tapeshelf::serve {
 
-ServedTape::ServedTape(tapeshelf::Tape tape) : Tape(std::move(tape)), Summary(Summarize(Tape)), Folders(Tape) {}
+ServedTape::ServedTape(tapeshelf::Tape tape) : Tape(std::move(tape)), Summary(Summarize(Tape)), Folders(Tape), Names(Tape) {}
 
 std::string ShelfTape::FolderUrl(std::uint32_t folder) const {
   return FolderAddress(Id, Served->Folders.AddressPath(Tape(), folder));

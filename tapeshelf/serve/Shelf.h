@@ -14,6 +14,7 @@
 
 #include "tapeshelf/engine/Tape.h"
 #include "tapeshelf/serve/FolderIndex.h"
+#include "tapeshelf/serve/NameIndex.h"
 
 namespace tapeshelf::serve {
 
@@ -22,6 +23,7 @@ struct ServedTape {
   tapeshelf::Tape Tape;
   TapeSummary Summary;
   FolderIndex Folders;
+  NameIndex Names;
 };
 
 // A tape on the shelf with its part of the addresses.

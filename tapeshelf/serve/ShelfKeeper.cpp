@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "tapeshelf/engine/Catalogue.h"
 #include "tapeshelf/engine/Shelf.h"
@@ -56,11 +59,22 @@ bool ShelfKeeper::Refresh() {
   if (!changed && toRead.empty() && current_) return false;
 
   std::vector<LoadedCatalogue> loaded = LoadShelf(toRead, jobs_);
+  // The tapes' sums and indexes are built on the readers' number of threads too.
+  std::vector<std::shared_ptr<const ServedTape>> served(loaded.size());
+  std::atomic<std::size_t> next{0};
+  const auto serve = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < loaded.size();)
+      if (loaded[i].Loaded) served[i] = std::make_shared<const ServedTape>(std::move(*loaded[i].Loaded));
+  };
+  std::vector<std::thread> builders;
+  for (std::size_t t = 1; t < std::min<std::size_t>(jobs_, loaded.size()); ++t) builders.emplace_back(serve);
+  serve();
+  for (std::thread& t : builders) t.join();
   for (std::size_t i = 0; i < loaded.size(); ++i) {
     Known& k = known_[toRead[i]];
     k.State = states[i];
-    if (loaded[i].Loaded) {
-      k.Tape = std::make_shared<const ServedTape>(std::move(*loaded[i].Loaded));
+    if (served[i]) {
+      k.Tape = std::move(served[i]);
       k.Fault.clear();
     } else {
       k.Tape.reset();

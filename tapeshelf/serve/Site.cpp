@@ -59,6 +59,11 @@ Response Site::LibraryError(int status, std::string_view path) const {
     case 413: message = "The request is too large."; break;
     case 431: message = "The request's header is too large."; break;
     case 404: message = "Nothing is at this address."; break;
+    case 403:
+      message = "This server answers only requests for its own address (the one it printed when it "
+                "started). To reach it by another name, start it with --allow-host NAME.";
+      break;
+    case 503: message = "The server has too many connections open; try again in a moment."; break;
     default: message = "The request is malformed."; break;
   }
   return IsApi(path) ? ApiError(status, message) : ErrorPage(status, message);

@@ -3,7 +3,9 @@
 namespace tapeshelf::serve {
 
 // Narrow screens (phones) get one column: the folder tree above the listing, the less
-// important table columns (class "wide") hidden, tables scrolling sideways when they must.
+// important columns (class "wide") hidden, and the tables of tapes, entries and hits (class
+// "stack") as stacked rows, each a small block of lines as wide as the screen, their headings
+// a row of sorting links.
 std::string_view StyleSheet() {
   return R"css(:root {
   --bg: #fbfbf8; --fg: #1d232a; --muted: #5d6670; --line: #d9dcd6; --head: #eef0ea;
@@ -69,6 +71,17 @@ form.search label { display: flex; flex-direction: column; gap: .15rem; font-siz
 form.search label.check { flex-direction: row; align-items: center; gap: .4rem; }
 form.search .actions { display: flex; align-items: end; gap: .6rem; }
 .pager { display: flex; flex-wrap: wrap; gap: .5rem 1rem; align-items: center; margin: .8rem 0; }
+.pager .pages { display: flex; flex-wrap: wrap; gap: .25rem; }
+.pager .page { display: inline-block; min-width: 2rem; padding: .1rem .4rem; text-align: center;
+  border: 1px solid var(--line); border-radius: 4px; font-variant-numeric: tabular-nums; }
+.pager .page.current { font-weight: 700; background: var(--head); border-color: var(--fg); }
+.pager .gap { padding: .1rem .2rem; color: var(--muted); }
+details.options { margin-bottom: 1rem; }
+details.options > summary { cursor: pointer; color: var(--accent); margin-bottom: .5rem; }
+form.scoped { display: flex; gap: .4rem; max-width: 34rem; margin: 0 0 .8rem; }
+form.scoped input[type=search] { flex: 1; min-width: 0; }
+.downloads { white-space: nowrap; }
+p.empty { color: var(--muted); font-style: italic; padding: .5rem .55rem; }
 .error { border-left: 4px solid var(--bad); padding: .5rem .8rem; background: var(--head); }
 .status { font-size: 2.2rem; font-weight: 700; color: var(--bad); margin: 0; }
 @media (max-width: 640px) {
@@ -81,6 +94,30 @@ form.search .actions { display: flex; align-items: end; gap: .6rem; }
   meter { width: 4rem; }
   .figures { white-space: normal; }
   td.catalogue, td.fault { overflow-wrap: anywhere; }
+  .downloads { white-space: normal; }
+  .downloads a { white-space: nowrap; }
+  .pager { gap: .4rem .6rem; }
+  .pager .of { display: none; }
+  table.stack, table.stack > thead, table.stack > tbody, table.stack > tfoot { display: block; }
+  table.stack tr { display: grid; grid-template-columns: minmax(0, 1fr) auto; gap: .1rem .6rem;
+    padding: .4rem .2rem; border-bottom: 1px solid var(--line); }
+  table.stack td, table.stack th { display: block; min-width: 0; padding: 0; border: 0; background: none; }
+  table.stack td:empty { display: none; }
+  table.stack td.date, table.stack td.desc, table.stack td.free { grid-column: 1 / -1; }
+  table.stack td.date { font-size: .85em; color: var(--muted); }
+  table.stack thead tr { display: flex; flex-wrap: wrap; gap: .2rem 1rem; background: var(--head); padding: .3rem .4rem; }
+  table.stack thead th { position: static; }
+  table.stack .wide { display: none; }
+  #shelf tr { grid-template-columns: minmax(0, 1fr) auto auto; }
+  #shelf td.tape { font-weight: 600; overflow-wrap: anywhere; }
+  #shelf td.entries::after { content: " entries"; color: var(--muted); font-size: .85em; }
+  #shelf tfoot td { border: 0; }
+  #hits thead { display: none; }
+  #hits tr { grid-template-columns: auto minmax(0, 1fr) auto;
+    grid-template-areas: "name name size" "tape folder folder" "date date date" "desc desc desc"; }
+  #hits td.name { grid-area: name; } #hits td.size { grid-area: size; } #hits td.tape { grid-area: tape; }
+  #hits td.folder { grid-area: folder; overflow-wrap: anywhere; font-size: .9em; }
+  #hits td.date { grid-area: date; } #hits td.desc { grid-area: desc; }
 }
 )css";
 }

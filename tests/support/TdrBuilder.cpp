@@ -39,19 +39,19 @@ struct FolderRow {
   Placed Entry;
 };
 
-Placed PlaceFile(const TdrFileSpec& file) {
+Placed PlaceFile(const TdrFileRow& file) {
   return {file.Name, file.Size, file.Attributes, file.Date, file.Time, &file.Description, file.DescriptionOffset};
 }
 
-void Walk(const TdrFolderSpec& folder, std::uint16_t depth, std::vector<FolderRow>& rows,
+void Walk(const TdrFolderRow& folder, std::uint16_t depth, std::vector<FolderRow>& rows,
           std::vector<Placed>& files) {
   rows.push_back({folder.Depth.value_or(depth),
                   folder.FileCount.value_or(static_cast<std::uint16_t>(folder.Files.size())),
                   {folder.Name, folder.Size, folder.Attributes, folder.Date, folder.Time, &folder.Description,
                    folder.DescriptionOffset}});
   // The file table follows the folder table's order, so the files go in as their folder does.
-  for (const TdrFileSpec& file : folder.Files) files.push_back(PlaceFile(file));
-  for (const TdrFolderSpec& child : folder.Folders) Walk(child, static_cast<std::uint16_t>(depth + 1), rows, files);
+  for (const TdrFileRow& file : folder.Files) files.push_back(PlaceFile(file));
+  for (const TdrFolderRow& child : folder.Folders) Walk(child, static_cast<std::uint16_t>(depth + 1), rows, files);
 }
 
 void WriteName(Bytes& out, std::size_t at, const std::string& name) {
@@ -66,53 +66,53 @@ void WriteName(Bytes& out, std::size_t at, const std::string& name) {
 
 }  // namespace
 
-TdrFileSpec TdrFileSpec::Described(std::string text) const {
-  TdrFileSpec copy = *this;
+TdrFileRow TdrFileRow::Described(std::string text) const {
+  TdrFileRow copy = *this;
   copy.Description = std::move(text);
   return copy;
 }
 
-TdrFileSpec TdrFileSpec::Dated(std::uint16_t date, std::uint16_t time) const {
-  TdrFileSpec copy = *this;
+TdrFileRow TdrFileRow::Dated(std::uint16_t date, std::uint16_t time) const {
+  TdrFileRow copy = *this;
   copy.Date = date;
   copy.Time = time;
   return copy;
 }
 
-TdrFileSpec TdrFileSpec::WithAttributes(std::uint8_t attributes) const {
-  TdrFileSpec copy = *this;
+TdrFileRow TdrFileRow::WithAttributes(std::uint8_t attributes) const {
+  TdrFileRow copy = *this;
   copy.Attributes = attributes;
   return copy;
 }
 
-TdrFolderSpec TdrFolderSpec::Described(std::string text) const {
-  TdrFolderSpec copy = *this;
+TdrFolderRow TdrFolderRow::Described(std::string text) const {
+  TdrFolderRow copy = *this;
   copy.Description = std::move(text);
   return copy;
 }
 
-TdrFolderSpec TdrFolderSpec::Dated(std::uint16_t date, std::uint16_t time) const {
-  TdrFolderSpec copy = *this;
+TdrFolderRow TdrFolderRow::Dated(std::uint16_t date, std::uint16_t time) const {
+  TdrFolderRow copy = *this;
   copy.Date = date;
   copy.Time = time;
   return copy;
 }
 
-TdrFolderSpec TdrFolderSpec::WithAttributes(std::uint8_t attributes) const {
-  TdrFolderSpec copy = *this;
+TdrFolderRow TdrFolderRow::WithAttributes(std::uint8_t attributes) const {
+  TdrFolderRow copy = *this;
   copy.Attributes = attributes;
   return copy;
 }
 
-TdrFileSpec TdrFile(std::string name, std::uint32_t size) {
-  TdrFileSpec file;
+TdrFileRow TdrFile(std::string name, std::uint32_t size) {
+  TdrFileRow file;
   file.Name = std::move(name);
   file.Size = size;
   return file;
 }
 
-TdrFolderSpec TdrFolder(std::string name, std::vector<TdrFileSpec> files, std::vector<TdrFolderSpec> folders) {
-  TdrFolderSpec folder;
+TdrFolderRow TdrFolder(std::string name, std::vector<TdrFileRow> files, std::vector<TdrFolderRow> folders) {
+  TdrFolderRow folder;
   folder.Name = std::move(name);
   folder.Files = std::move(files);
   folder.Folders = std::move(folders);

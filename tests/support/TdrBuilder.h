@@ -32,7 +32,7 @@ constexpr std::uint16_t TdrTime(int hour, int minute, int second) {
   return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
 }
 
-struct TdrFileSpec {
+struct TdrFileRow {
   // "README.TXT": the part before the last "." is the base name (at most 8 bytes), the part
   // after it the extension (at most 3); both are padded with spaces. Taken as bytes, so
   // "MY FILE" or a control character can be stored as well.
@@ -46,12 +46,12 @@ struct TdrFileSpec {
   std::optional<std::uint32_t> DescriptionOffset;
 
   // Copies with one field changed, for building trees in one expression.
-  TdrFileSpec Described(std::string text) const;
-  TdrFileSpec Dated(std::uint16_t date, std::uint16_t time) const;
-  TdrFileSpec WithAttributes(std::uint8_t attributes) const;
+  TdrFileRow Described(std::string text) const;
+  TdrFileRow Dated(std::uint16_t date, std::uint16_t time) const;
+  TdrFileRow WithAttributes(std::uint8_t attributes) const;
 };
 
-struct TdrFolderSpec {
+struct TdrFolderRow {
   std::string Name;  // as for files; the root's name is usually empty
   std::uint32_t Size = 0;
   std::uint8_t Attributes = 0x10;
@@ -59,21 +59,21 @@ struct TdrFolderSpec {
   std::uint16_t Time = TdrTime(12, 0, 0);
   std::optional<std::string> Description;
   std::optional<std::uint32_t> DescriptionOffset;
-  std::vector<TdrFileSpec> Files;
-  std::vector<TdrFolderSpec> Folders;
+  std::vector<TdrFileRow> Files;
+  std::vector<TdrFolderRow> Folders;
   // Damage or odd tables: stored instead of the number of Files, or of the folder's depth.
   std::optional<std::uint16_t> FileCount;
   std::optional<std::uint16_t> Depth;
 
-  TdrFolderSpec Described(std::string text) const;
-  TdrFolderSpec Dated(std::uint16_t date, std::uint16_t time) const;
-  TdrFolderSpec WithAttributes(std::uint8_t attributes) const;
+  TdrFolderRow Described(std::string text) const;
+  TdrFolderRow Dated(std::uint16_t date, std::uint16_t time) const;
+  TdrFolderRow WithAttributes(std::uint8_t attributes) const;
 };
 
 // A file of that name and size; a folder of that name with those files and subfolders.
-TdrFileSpec TdrFile(std::string name, std::uint32_t size = 0);
-TdrFolderSpec TdrFolder(std::string name, std::vector<TdrFileSpec> files = {},
-                        std::vector<TdrFolderSpec> folders = {});
+TdrFileRow TdrFile(std::string name, std::uint32_t size = 0);
+TdrFolderRow TdrFolder(std::string name, std::vector<TdrFileRow> files = {},
+                       std::vector<TdrFolderRow> folders = {});
 
 // Ways to damage the file; each field left empty keeps the sound value.
 struct TdrDamage {
@@ -90,7 +90,7 @@ struct TdrTape {
   std::uint16_t Format = 4;
   std::uint16_t TapeSeconds = 14400;
   std::uint16_t RecordedSeconds = 3600;
-  TdrFolderSpec Root;
+  TdrFolderRow Root;
   bool ImageLengthZero = false;       // store ImageLength 0 (the whole file) instead of the size
   std::size_t TrailingBytes = 0;      // bytes (0xEE) behind the image, not counted in ImageLength
   std::uint32_t DirTableSlack = 0;    // zero bytes behind the last record, counted in DirTableSize

@@ -467,6 +467,17 @@ TEST(Examples, QuickStartFindsLettersOnBothTapes) {
                                              "TAPE08:/DOCS/ПИСЬМА/ПИСЬМО1.TXT", "TAPE08:/DOCS/ПИСЬМА/ПИСЬМО2.TXT"}));
 }
 
+// Е and Ё are one letter: typed either way, the pattern finds both spellings.
+TEST(Examples, CyrillicEFindsYo) {
+  for (const char* pattern : {"*ОТЧЕТ*", "*отчЁт*"}) {
+    const auto result = RunTapeshelf({"find", pattern, TAPE_SOURCE_DIR "/examples"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    std::vector<std::string> paths;
+    for (const std::string& line : Lines(result.Out)) paths.push_back(line.substr(0, line.find("  ")));
+    EXPECT_EQ(paths, (std::vector<std::string>{"TAPE07:/DOCS/Отчёт.xls", "TAPE08:/DOCS/ОТЧЕТЫ"})) << pattern;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -37,7 +37,15 @@ TEST(Glob, MatchesTable) {
       {"ГРУППА*", "группа крови", true},
       {"*ЁЛОЧ*", "Ёлочные песни.mp3", true},
       {"*ёлоч*", "ЁЛОЧНЫЕ ПЕСНИ.MP3", true},
-      {"*елоч*", "Ёлочные песни.mp3", false},  // е and ё are different letters
+      // Е and Ё are one letter to a search, in either case and inside sets.
+      {"*елоч*", "Ёлочные песни.mp3", true},
+      {"*ОТЧЕТ*", "Отчёт.doc", true},
+      {"*отчЁт*", "ОТЧЕТ.DOC", true},
+      {"[е]ж", "Ёж", true},
+      {"[!Е]ж", "ёж", false},
+      {"[ё]ль", "ЕЛЬ", true},
+      {"*ж*", "Ёж", true},
+      {"ёж?", "Еж", false},
       {"їжак", "ЇЖАК", true},
       {"ґанок", "Ґанок", true},
       {"?ино", "Кино", true},  // ? is one character, not one byte
@@ -102,7 +110,9 @@ TEST(TextNeedle, FindsWithoutRegardToCase) {
       {"версия", "Концертная ВЕРСИЯ", true},
       {"ID SOFT", "id Software, 1993", true},
       {"ёлка", "Ёлка", true},
-      {"елка", "Ёлка", false},
+      {"елка", "Ёлка", true},
+      {"ЁЛКА", "елка", true},
+      {"ёжик", "Елка", false},
       {"1996", "id Software, 1993", false},
   };
   for (const auto& c : cases) {

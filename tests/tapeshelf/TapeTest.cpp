@@ -106,9 +106,9 @@ TEST(TdrTape, AFilterOfNamesLeavesOutFilesNotFoldersNorTheirSizes) {
 
 TEST(TdrTape, RecordsBelowAMissingLevelBelongToNoFolder) {
   TdrTape tdr;
-  fixture::TdrFolderSpec deep = TdrFolder("DEEP", {TdrFile("LOST.TXT", 1)});
+  fixture::TdrFolderRow deep = TdrFolder("DEEP", {TdrFile("LOST.TXT", 1)});
   deep.Depth = 3;  // right under a folder of depth 1
-  fixture::TdrFolderSpec second = TdrFolder("ROOT2", {TdrFile("GONE.TXT", 2)});
+  fixture::TdrFolderRow second = TdrFolder("ROOT2", {TdrFile("GONE.TXT", 2)});
   second.Depth = 0;  // a second root ends the tree
   tdr.Root = TdrFolder("", {TdrFile("TOP.TXT", 4)},
                     {TdrFolder("A", {TdrFile("A.TXT", 8)}, {deep, TdrFolder("B", {TdrFile("B.TXT", 16)})}), second,

@@ -68,25 +68,61 @@ TEST(PluginLibrary, ExportsExactlyTheListedEntryPointsUnderPlainNames) {
   }
 }
 
+// What one reader makes of an image as one text, or "refused" when it throws ModuleFileError.
+template <typename Read>
+std::string Outcome(Read read) {
+  try {
+    return read();
+  } catch (const modulefile::ModuleFileError&) {
+    return "refused";
+  }
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += name + "\n";
+  return text;
+}
+
+// Every reading of the file, each as a text, in a fixed order.
+std::vector<std::string> Readings(const std::vector<std::uint8_t>& image, bool pe) {
+  if (!pe) return {Outcome([&] { return Joined(modulefile::ReadElfExports(image)); })};
+  return {
+      Outcome([&] {
+        const modulefile::PeExports exports = modulefile::ReadPeExports(image);
+        return exports.LibraryName + "\n" + Joined(exports.Names) + std::to_string(exports.FunctionCount);
+      }),
+      Outcome([&] { return Joined(modulefile::ReadPeImports(image)); }),
+      Outcome([&] {
+        const modulefile::PeVersion version = modulefile::ReadPeVersion(image);
+        std::string text = version.Found ? "found\n" : "none\n";
+        for (std::uint16_t part : version.FileVersion) text += std::to_string(part) + ".";
+        for (std::uint16_t part : version.ProductVersion) text += std::to_string(part) + ".";
+        text += std::to_string(version.FileType) + "\n";
+        for (const auto& [key, value] : version.Strings) text += key + "=" + value + "\n";
+        return text;
+      }),
+  };
+}
+
+// A cut file is refused, or read exactly as the whole file is: whatever a reader takes lies
+// within the bytes kept, so it never makes something else of a shorter file. Cuts inside the
+// first header leave nothing to read at all.
 TEST(ModuleFile, RefusesCutFilesWithoutReadingPastThem) {
-  std::vector<std::uint8_t> whole = PluginImage();
-  bool pe = modulefile::DetectFormat(whole) == modulefile::Format::Pe;
+  const std::vector<std::uint8_t> whole = PluginImage();
+  const bool pe = modulefile::DetectFormat(whole) == modulefile::Format::Pe;
+  const std::vector<std::string> wholeReadings = Readings(whole, pe);
+  for (const std::string& reading : wholeReadings) ASSERT_NE(reading, "refused");
   for (std::size_t keep : {std::size_t{0}, std::size_t{2}, std::size_t{63}, std::size_t{300},
                            std::size_t{1024}, whole.size() / 3, whole.size() / 2, whole.size() - 1}) {
-    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
-    auto readAll = [&] {
-      if (pe) {
-        modulefile::ReadPeExports(cut);
-        modulefile::ReadPeImports(cut);
-        modulefile::ReadPeVersion(cut);
-      } else {
-        modulefile::ReadElfExports(cut);
+    const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+    const std::vector<std::string> readings = Readings(cut, pe);
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+      if (keep < 64) {
+        EXPECT_EQ(readings[i], "refused") << "reader " << i << ", " << keep << " bytes kept";
+      } else if (readings[i] != "refused") {
+        EXPECT_EQ(readings[i], wholeReadings[i]) << "reader " << i << ", " << keep << " bytes kept";
       }
-    };
-    try {
-      readAll();
-    } catch (const modulefile::ModuleFileError&) {
-      // refused: the expected outcome for most cuts
     }
   }
 }

@@ -46,20 +46,20 @@ harness::DialogAnswer EditAnswer(int closedBy, const std::string& typed) {
   return answer;
 }
 
-fixture::TdrFileSpec TapeFile(const std::string& name, std::uint32_t size,
-                              std::optional<std::string> description) {
-  fixture::TdrFileSpec file;
+fixture::TdrFileRow TapeFile(const std::string& name, std::uint32_t size,
+                             std::optional<std::string> description) {
+  fixture::TdrFileRow file;
   file.Name = name;
   file.Size = size;
   file.Description = std::move(description);
   return file;
 }
 
-fixture::TdrFolderSpec TapeFolder(const std::string& name,
-                                  std::vector<fixture::TdrFileSpec> files,
-                                  std::vector<fixture::TdrFolderSpec> folders,
-                                  std::optional<std::string> description) {
-  fixture::TdrFolderSpec folder;
+fixture::TdrFolderRow TapeFolder(const std::string& name,
+                                 std::vector<fixture::TdrFileRow> files,
+                                 std::vector<fixture::TdrFolderRow> folders,
+                                 std::optional<std::string> description) {
+  fixture::TdrFolderRow folder;
   folder.Name = name;
   folder.Files = std::move(files);
   folder.Folders = std::move(folders);

@@ -47,12 +47,12 @@ class HostItems {
 harness::DialogAnswer EditAnswer(int closedBy, const std::string& typed);
 
 // Entries of a tape description.
-fixture::TdrFileSpec TapeFile(const std::string& name, std::uint32_t size = 0,
-                              std::optional<std::string> description = std::nullopt);
-fixture::TdrFolderSpec TapeFolder(const std::string& name,
-                                  std::vector<fixture::TdrFileSpec> files = {},
-                                  std::vector<fixture::TdrFolderSpec> folders = {},
-                                  std::optional<std::string> description = std::nullopt);
+fixture::TdrFileRow TapeFile(const std::string& name, std::uint32_t size = 0,
+                             std::optional<std::string> description = std::nullopt);
+fixture::TdrFolderRow TapeFolder(const std::string& name,
+                                 std::vector<fixture::TdrFileRow> files = {},
+                                 std::vector<fixture::TdrFolderRow> folders = {},
+                                 std::optional<std::string> description = std::nullopt);
 
 // The sample tape: root files README.TXT (described), AVD12345.LOG, AVD12345.TXT; folders
 // DOCS (described; MANUAL.DOC described, AVD12345.LOG, subfolder OLD with OLD.TXT), PROGS

@@ -28,6 +28,12 @@ constexpr int kDialogEdit = 2;
 constexpr int kDialogOk = 4;
 constexpr int kDialogCancel = 5;
 
+// The system's short form of an existing path (the path itself when it has none).
+std::string SystemShortForm(const std::string& path) {
+  const std::string shortPath = platform::ShortPath(path);
+  return shortPath.empty() ? path : shortPath;
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
@@ -279,19 +285,21 @@ TEST_F(Requests, TheRequestFileHoldsGetsNewFoldersPutsAndTheDismountLineInThatOr
   ASSERT_TRUE(tape_->PutFiles(local.Data(), local.Count(), 0, 0));
   ASSERT_TRUE(MakeFolder("NEW"));
 
-  const std::string destination = kasset::ShortPathName(dest_ + "\\");
-  const std::string source = kasset::ShortPathName(Source());
+  // The folders of this machine in their short form: the system's for the scratch folder and
+  // the working folder, which the test does not choose; "dest" is a short name already.
+  const std::string destination = SystemShortForm(PluginPath()) + "\\dest\\";
+  const std::string source = SystemShortForm(Source());
   std::vector<std::string> expected = {
-      FormatText(Msg(kasset::MRequestGetFile), {"", "README.TXT", destination}),
-      FormatText(Msg(kasset::MRequestGetFolder), {"DOCS\\", "OLD", destination}),
-      FormatText(Msg(kasset::MRequestGetFile), {"DOCS\\", "MANUAL.DOC", destination}),
-      FormatText(Msg(kasset::MRequestNewFolder), {"DOCS", "NEW"}),
-      FormatText(Msg(kasset::MRequestPutFolder), {source, "SCANS", "DOCS"}),
-      FormatText(Msg(kasset::MRequestPutFile), {source, "LONGFI~1.TXT", "DOCS"}),
+      "GET-FILE||README.TXT|" + destination,
+      "GET-FOLDER|DOCS\\|OLD|" + destination,
+      "GET-FILE|DOCS\\|MANUAL.DOC|" + destination,
+      "MAKE-FOLDER|DOCS|NEW",
+      "PUT-FOLDER|" + source + "|SCANS|DOCS",
+      "PUT-FILE|" + source + "|LONGFI~1.TXT|DOCS",
   };
   EXPECT_EQ(tape_->Requests().RequestLines(), expected);
   kasset::Config().AddDismount = true;
-  expected.push_back(Msg(kasset::MRequestDismount));
+  expected.push_back("DISMOUNT");
   EXPECT_EQ(tape_->Requests().RequestLines(), expected);
 
   const std::string path = PluginPath("REQUEST.000");

@@ -75,9 +75,9 @@ class Requests : public PluginScenario {
   // The request lines of RecordThree, with the folders of this machine in the form given.
   std::vector<std::string> RequestLinesOfThree(const std::string& destination,
                                                const std::string& source) const {
-    return {Fill(Msg(kasset::MRequestGetFile), {"DOCS\\", "MANUAL.DOC", destination}),
-            Fill(Msg(kasset::MRequestNewFolder), {"DOCS", "NEWDIR"}),
-            Fill(Msg(kasset::MRequestPutFile), {source, "LOCAL.TXT", "DOCS"})};
+    return {"GET-FILE|DOCS\\|MANUAL.DOC|" + destination,
+            "MAKE-FOLDER|DOCS|NEWDIR",
+            "PUT-FILE|" + source + "|LOCAL.TXT|DOCS"};
   }
 
   // Whether the panel still holds requests: F2 shows the placing menu only then (no answer
@@ -523,7 +523,7 @@ TEST_F(Requests, TryingAgainRunsArvidAgainWithTheSameRequests) {
   EXPECT_EQ(Host().CallsOf("SaveScreen").size(), 2u);
   std::vector<std::string> log = ArvidLog();
   std::string get =
-      Fill(Msg(kasset::MRequestGetFile), {"DOCS\\", "MANUAL.DOC", ShortForm(WithBackslash(dest_))});
+      "GET-FILE|DOCS\\|MANUAL.DOC|" + ShortForm(WithBackslash(dest_));
   EXPECT_EQ(TimesDone(log, get), 2)
       << "both runs read the same request file";
   EXPECT_TRUE(FilesIn(temp_).empty());
@@ -669,7 +669,7 @@ TEST_F(PlacingRemotely, TheRequestFileGoesUnderTheFirstFreeNameAndTheRequestsAre
 
   std::vector<std::string> expected =
       RequestLinesOfThree(SeenAsW(WithBackslash(dest_)), SeenAsW(sourceSeen_));
-  expected.push_back(Msg(kasset::MRequestDismount));
+  expected.push_back("DISMOUNT");
   std::string bytes;
   for (const std::string& line : expected) bytes += line + "\r\n";
   EXPECT_EQ(FileBytes(JoinPath(requests_, computer_ + ".002")), bytes);
@@ -697,10 +697,10 @@ TEST_F(PlacingRemotely, FoldersAndFilesHaveTheirOwnLineKinds) {
   EXPECT_EQ(Key(panel, KEY_F2, 0), -1);
   EXPECT_EQ(
       FileLines(JoinPath(requests_, computer_ + ".000")),
-      (std::vector<std::string>{Fill(Msg(kasset::MRequestGetFolder), {"", "DOCS", destination}),
-                                Fill(Msg(kasset::MRequestGetFile), {"", "README.TXT", destination}),
-                                Fill(Msg(kasset::MRequestPutFolder), {source, "SCANS", ""}),
-                                Fill(Msg(kasset::MRequestPutFile), {source, "LOCAL.TXT", ""})}))
+      (std::vector<std::string>{"GET-FOLDER||DOCS|" + destination,
+                                "GET-FILE||README.TXT|" + destination,
+                                "PUT-FOLDER|" + source + "|SCANS|",
+                                "PUT-FILE|" + source + "|LOCAL.TXT|"}))
       << "gets at the root have an empty tape folder; no dismount line unless asked for";
 }
 
@@ -808,10 +808,9 @@ TEST_P(SubstitutionRules, NeverPutAnotherFieldOrLineIntoTheRequestFile) {
   Host().AnswerMenu(0);
   EXPECT_EQ(Key(panel, KEY_F2, 0), -1);
   EXPECT_EQ(FileBytes(JoinPath(requests_, computer_ + ".000")),
-            Fill(Msg(kasset::MRequestGetFile),
-                 {"", "README.TXT", SeenAsW(WithBackslash(dest_), *c.Drive)}) +
+            "GET-FILE||README.TXT|" + SeenAsW(WithBackslash(dest_), *c.Drive) +
                 "\r\n" +
-                Fill(Msg(kasset::MRequestPutFile), {SeenAsW(source, *c.Drive), "LOCAL.TXT", ""}) +
+                "PUT-FILE|" + SeenAsW(source, *c.Drive) + "|LOCAL.TXT|" +
                 "\r\n");
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kasset/host/FARIntf.h"
+#include "tests/kasset/harness/HostItems.h"
 #include "tests/kasset/harness/ScriptedHost.h"
 #include "tests/kasset/scenarios/PluginExports.h"
 #include "tests/kasset/support/PanelItems.h"
@@ -42,20 +43,7 @@ struct SeenPanelInfo {
   int OtherLabels = 0;  // labels set besides these three
 };
 
-// Panel items the host hands back to the plugin (GetFiles, PutFiles): copies of listed items
-// or items of a real folder, with texts that belong to the host.
-class HostItems {
- public:
-  void Add(const PluginPanelItem& item);
-  // An item of a file of this machine, as the host passes it when copying into a panel.
-  void AddLocalFile(const std::string& name, std::uint32_t attributes, std::uint32_t size);
-  PluginPanelItem* Data() { return items_.empty() ? nullptr : items_.data(); }
-  int Count() const { return static_cast<int>(items_.size()); }
-
- private:
-  std::vector<PluginPanelItem> items_;
-  std::vector<std::unique_ptr<std::string>> descriptions_;
-};
+using harness::HostItems;
 
 // Fills "%s" placeholders in order, as the expected texts of the language file need.
 std::string Fill(const std::string& format, const std::vector<std::string>& args);

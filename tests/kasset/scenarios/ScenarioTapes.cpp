@@ -7,23 +7,23 @@
 namespace scenario {
 namespace {
 
-using fixture::TdrFileSpec;
-using fixture::TdrFolderSpec;
+using fixture::TdrFileRow;
+using fixture::TdrFolderRow;
 using fixture::TdrTape;
 
-TdrFileSpec File(const std::string& name, std::uint32_t size,
-                 std::optional<std::string> description = std::nullopt) {
-  TdrFileSpec file;
+TdrFileRow File(const std::string& name, std::uint32_t size,
+                std::optional<std::string> description = std::nullopt) {
+  TdrFileRow file;
   file.Name = name;
   file.Size = size;
   file.Description = std::move(description);
   return file;
 }
 
-TdrFolderSpec Folder(const std::string& name, std::vector<TdrFileSpec> files,
-                     std::vector<TdrFolderSpec> folders = {},
-                     std::optional<std::string> description = std::nullopt) {
-  TdrFolderSpec folder;
+TdrFolderRow Folder(const std::string& name, std::vector<TdrFileRow> files,
+                    std::vector<TdrFolderRow> folders = {},
+                    std::optional<std::string> description = std::nullopt) {
+  TdrFolderRow folder;
   folder.Name = name;
   folder.Files = std::move(files);
   folder.Folders = std::move(folders);
@@ -41,7 +41,7 @@ TdrTape Tape07() {
   tape.Format = 4;
   tape.TapeSeconds = 14400;
   tape.RecordedSeconds = 3600;
-  TdrFileSpec readme = File("README.TXT", Tape07Readme::Size, "Read me first");
+  TdrFileRow readme = File("README.TXT", Tape07Readme::Size, "Read me first");
   readme.Date = Tape07Readme::Date;
   readme.Time = Tape07Readme::Time;
   tape.Root.Files = {readme, File("AVD12345.LOG", 300), File("NOTES", 10)};

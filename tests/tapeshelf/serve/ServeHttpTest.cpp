@@ -8,7 +8,9 @@
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <thread>
+#include <tuple>
 
 #include "tapeshelf/serve/WebText.h"
 #include "tests/support/AvtBuilder.h"
@@ -38,7 +40,7 @@ const std::string kYearly866 = "\x83\xAE\xA4\xAE\xA2\xAE\xA9 \xAE\xE2\xE7\xF1\xE
 //   ZETA.TXT 100, ALPHA.TXT 200 "<b>bold</b> & \"quoted\"", ИГРЫ.LST 300
 TdrTape Tape01() {
   TdrTape tape;
-  std::vector<fixture::TdrFileSpec> big;
+  std::vector<fixture::TdrFileRow> big;
   for (int j = 0; j < 1200; ++j) {
     char name[16];
     std::snprintf(name, sizeof name, "F%04d.DAT", j);
@@ -66,7 +68,7 @@ TdrTape Tape02() {
 
 struct Answer {
   int Status = -1;
-  std::string ContentType, Location, Body;
+  std::string ContentType, Location, Body, Disposition;
 };
 
 Answer Get(const fixture::ServerProcess& server, const std::string& target, const std::string& method = "GET") {
@@ -78,7 +80,8 @@ Answer Get(const fixture::ServerProcess& server, const std::string& target, cons
   request.path = target;
   const auto result = client.send(request);
   if (!result) return {};
-  return {result->status, result->get_header_value("Content-Type"), result->get_header_value("Location"), result->body};
+  return {result->status, result->get_header_value("Content-Type"), result->get_header_value("Location"), result->body,
+          result->get_header_value("Content-Disposition")};
 }
 
 // Positions of the texts in the body, in order; fails when one is missing or out of order.
@@ -89,6 +92,20 @@ void ExpectInOrder(const std::string& body, const std::vector<std::string>& text
     ASSERT_NE(found, std::string::npos) << where << ": \"" << text << "\" missing or out of order in\n"
                                         << body.substr(body.find("<main>"), 3000);
     at = found + text.size();
+  }
+}
+
+// A page and texts of its body, in order.
+struct PageCase {
+  std::string Target;
+  std::vector<std::string> InOrder;
+};
+
+void ExpectPages(const fixture::ServerProcess& server, std::span<const PageCase> cases) {
+  for (const PageCase& c : cases) {
+    const Answer a = Get(server, c.Target);
+    ASSERT_EQ(a.Status, 200) << c.Target << "\n" << a.Body;
+    ExpectInOrder(a.Body, c.InOrder, c.Target);
   }
 }
 
@@ -192,6 +209,144 @@ TEST_F(ServeHttp, PagesShowTheShelfTapesFoldersAndSearches) {
   EXPECT_NE(all.Body.find("1\u202F218 hits, 1\u2013100 shown"), std::string::npos);
 }
 
+// Page numbers: the first, the last and two on either side of the current page; a gap of
+// one page shows that page, a longer one an ellipsis.
+std::string PageLink(const std::string& base, int page) {
+  return "<a class=\"page\" href=\"" + base + "page=" + std::to_string(page) + "\" aria-label=\"Page " +
+         std::to_string(page) + "\">" + std::to_string(page) + "</a>";
+}
+std::string CurrentPage(int page) {
+  return "<span class=\"page current\" aria-current=\"page\">" + std::to_string(page) + "</span>";
+}
+const std::string kGap = "<span class=\"gap\">\u2026</span>";
+
+TEST_F(ServeHttp, PagersShowTheFirstTheLastAndNearbyPageNumbers) {
+  const std::string search = "/find?pattern=F%2A&amp;type=f&amp;";  // 12 pages of hits
+  const std::string big = "/tape/TAPE01/BIG/?";                     // 3 pages of entries
+  struct Case {
+    std::string Target;
+    std::vector<std::string> Pages;  // the pager's numbers, all of them, in order
+  } cases[] = {
+      {"/find?pattern=F*&type=f", {CurrentPage(1), PageLink(search, 2), PageLink(search, 3), kGap, PageLink(search, 12)}},
+      {"/find?pattern=F*&type=f&page=5",
+       {PageLink(search, 1), PageLink(search, 2), PageLink(search, 3), PageLink(search, 4), CurrentPage(5),
+        PageLink(search, 6), PageLink(search, 7), kGap, PageLink(search, 12)}},
+      {"/find?pattern=F*&type=f&page=6",
+       {PageLink(search, 1), kGap, PageLink(search, 4), PageLink(search, 5), CurrentPage(6), PageLink(search, 7),
+        PageLink(search, 8), kGap, PageLink(search, 12)}},
+      {"/find?pattern=F*&type=f&page=12",
+       {PageLink(search, 1), kGap, PageLink(search, 10), PageLink(search, 11), CurrentPage(12)}},
+      {"/tape/TAPE01/BIG/?page=2", {PageLink(big, 1), CurrentPage(2), PageLink(big, 3)}},
+      // Sorted pages keep their order in the addresses of the others.
+      {"/tape/TAPE01/BIG/?sort=size&order=desc",
+       {CurrentPage(1), PageLink(big + "sort=size&amp;order=desc&amp;", 2), PageLink(big + "sort=size&amp;order=desc&amp;", 3)}},
+  };
+  for (const Case& c : cases) {
+    const Answer a = Get(*server_, c.Target);
+    ASSERT_EQ(a.Status, 200) << c.Target;
+    const std::size_t from = a.Body.find("<span class=\"pages\">"), to = a.Body.find("</span><span class=\"of muted\">");
+    ASSERT_NE(from, std::string::npos) << c.Target;
+    std::string expected;
+    for (const std::string& p : c.Pages) expected += p;
+    EXPECT_EQ(a.Body.substr(from + 20, to - from - 20), expected) << c.Target;
+  }
+}
+
+TEST_F(ServeHttp, FoldersSortByTheirColumnsAndSayWhenEmpty) {
+  const PageCase cases[] = {
+      // By size, the largest first (a folder's size is its subtree's); the heading marks it and
+      // its next click turns the order.
+      {"/tape/TAPE01/?sort=size",
+       {"aria-sort=\"descending\"><a href=\"/tape/TAPE01/?sort=size&amp;order=asc\">Size</a>", ">BIG</a>", ">DOCS</a>",
+        ">ARCHIVE</a>", ">ИГРЫ.LST<", ">ALPHA.TXT<", ">ZETA.TXT<", ">EMPTY</a>"}},
+      {"/tape/TAPE01/?sort=size&order=asc", {">EMPTY</a>", ">ZETA.TXT<", ">ALPHA.TXT<", ">ИГРЫ.LST<", ">ARCHIVE</a>", ">DOCS</a>", ">BIG</a>"}},
+      // By name is the lister's order; its reverse the other way round.
+      {"/tape/TAPE01/",
+       {"<th class=\"name sorted\" aria-sort=\"ascending\"><a href=\"/tape/TAPE01/?sort=name&amp;order=desc\">Name</a>",
+        "<a href=\"/tape/TAPE01/?sort=size&amp;order=desc\">Size</a>", "<a href=\"/tape/TAPE01/?sort=date&amp;order=desc\">Date</a>",
+        "<a href=\"/tape/TAPE01/?sort=description&amp;order=asc\">Description</a>"}},
+      {"/tape/TAPE01/?sort=name&order=desc", {">ИГРЫ.LST<", ">ZETA.TXT<", ">EMPTY</a>", ">ALPHA.TXT<", ">DOCS</a>", ">BIG</a>", ">ARCHIVE</a>"}},
+      // Entries without a date or a description go last in either order.
+      {"/tape/TAPE02/?sort=date", {"aria-sort=\"descending\"", ">MOVIE.AVI<", ">MUSIC</a>"}},
+      {"/tape/TAPE02/?sort=date&order=asc", {">MUSIC</a>", ">MOVIE.AVI<"}},
+      {"/tape/TAPE01/?sort=description&order=desc", {">ALPHA.TXT<", ">ARCHIVE</a>", ">BIG</a>"}},
+      // The way up stays first; a marked entry is found on its page of the sorted listing.
+      {"/tape/TAPE01/BIG/?sort=size&order=desc", {"<tr class=\"up\">", ">F1199.DAT<", ">F0700.DAT<"}},
+      {"/tape/TAPE01/BIG/?sort=size&order=desc&mark=F0100.DAT", {"Page 3 of 3", "id=\"marked\"><td class=\"name\">F0100.DAT<"}},
+      // An empty folder says so.
+      {"/tape/TAPE01/EMPTY/", {"0 entries", "<tr class=\"up\">", "<p class=\"empty\" id=\"empty\">This folder is empty.</p>"}},
+  };
+  ExpectPages(*server_, cases);
+  EXPECT_EQ(Get(*server_, "/tape/TAPE01/DOCS/").Body.find("id=\"empty\""), std::string::npos);
+}
+
+TEST_F(ServeHttp, SearchesKeepToATapeOrAFolderAndBelow) {
+  const PageCase cases[] = {
+      // The tape's and the folder's own search forms.
+      {"/tape/TAPE01/",
+       {"id=\"scoped-search\" action=\"/find\"", "<input type=\"hidden\" name=\"tape\" value=\"TAPE01\"><input type=\"search\""}},
+      {"/tape/TAPE02/SAME:2/",
+       {"id=\"scoped-search\"", "<input type=\"hidden\" name=\"tape\" value=\"TAPE02\"><input type=\"hidden\" name=\"under\" value=\"SAME:2\">"}},
+      // What they find: *.txt is 5 hits on the shelf.
+      {"/find?pattern=*.txt&tape=TAPE01",
+       {"<p id=\"scope\">Within <a href=\"/tape/TAPE01/\">TAPE01:/</a> \u00B7 <a href=\"/find?pattern=%2A.txt\">the whole shelf</a>",
+        "<input type=\"hidden\" name=\"tape\" value=\"TAPE01\">", "3 hits", ">ZETA.TXT<", ">ALPHA.TXT<", ">README.TXT<"}},
+      {"/find?pattern=*.txt&tape=TAPE01&under=DOCS", {"Within <a href=\"/tape/TAPE01/DOCS/\">TAPE01:/DOCS</a> and below", "1 hit", ">README.TXT<"}},
+      {"/find?pattern=*&tape=TAPE01&under=ARCHIVE", {"2 hits", ">OLD</a>", ">OLD.ZIP<"}},
+      {"/find?pattern=*.txt&tape=TAPE02&under=SAME:2",
+       {"TAPE02:/SAME <span class=\"repeat\">(2)</span></a> and below", "1 hit", ">ONE.TXT<"}},
+      // Other pages of a kept search stay kept.
+      {"/find?pattern=*&tape=TAPE01&under=BIG", {"1\u202F200 hits", "href=\"/find?pattern=%2A&amp;tape=TAPE01&amp;under=BIG&amp;page=2\""}},
+      // A hit in the second of two folders of one name shows its number in the folder column.
+      {"/find?pattern=ONE.TXT", {"<td class=\"folder\"><a href=\"/tape/TAPE02/SAME:2/\">/SAME <span class=\"repeat\">(2)</span></a></td>"}},
+      {"/find?pattern=TWO.TXT", {"<td class=\"folder\"><a href=\"/tape/TAPE02/SAME/\">/SAME</a></td>"}},
+      // The options fold away once a search shows hits.
+      {"/find", {"<details class=\"options\" id=\"search-options\" open>"}},
+      {"/find?pattern=*.txt", {"<details class=\"options\" id=\"search-options\"><summary>", "5 hits"}},
+  };
+  ExpectPages(*server_, cases);
+  const Json api = Json::parse(Get(*server_, "/api/find?pattern=*&tape=TAPE02&under=SAME").Body);
+  EXPECT_EQ(api["matches"], 1);
+  EXPECT_EQ(api["entries"][0]["path"], "SAME/TWO.TXT");
+}
+
+TEST_F(ServeHttp, SearchesAndFoldersDownloadAsTheCsvAndJsonLinesOfTapeshelf) {
+  // A search: every hit, as `tapeshelf find` writes them.
+  for (const auto& [format, option, type] :
+       {std::tuple{"csv", "--csv", "text/csv; charset=utf-8"}, std::tuple{"jsonl", "--json", "application/jsonl; charset=utf-8"}}) {
+    const Answer a = Get(*server_, std::string("/find?pattern=*.t%3Ft&format=") + format);
+    ASSERT_EQ(a.Status, 200) << format;
+    EXPECT_EQ(a.ContentType, type);
+    EXPECT_EQ(a.Disposition, std::string("attachment; filename=\"search.") + format + "\"; filename*=UTF-8''search." + format);
+    EXPECT_EQ(a.Body, fixture::RunTapeshelf({"find", option, "*.t?t", Shelf()}).Out) << format;
+    const Answer all = Get(*server_, std::string("/find?pattern=*&format=") + format);
+    EXPECT_EQ(all.Body, fixture::RunTapeshelf({"find", option, "*", Shelf()}).Out) << format;
+  }
+  // A folder: its entries as `tapeshelf ls` writes them, in the order the page shows.
+  const Answer csv = Get(*server_, "/tape/TAPE01/DOCS/?format=csv");
+  EXPECT_EQ(csv.Disposition, "attachment; filename=\"TAPE01-DOCS.csv\"; filename*=UTF-8''TAPE01-DOCS.csv");
+  const std::string ls = fixture::RunTapeshelf({"ls", "--csv", Shelf() + "/TAPE01.TDR", "DOCS"}).Out;
+  std::vector<std::string> lines;  // the header, ОТЧЁТ.DOC, README.TXT
+  for (std::size_t from = 0, end; (end = ls.find("\r\n", from)) != std::string::npos; from = end + 2)
+    lines.push_back(ls.substr(from, end + 2 - from));
+  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_NE(lines[2].find("DOCS/README.TXT"), std::string::npos);
+  EXPECT_EQ(csv.Body, lines[0] + lines[2] + lines[1]);
+  const Answer sorted = Get(*server_, "/tape/TAPE01/DOCS/?sort=size&format=jsonl");
+  EXPECT_EQ(sorted.Body, fixture::RunTapeshelf({"ls", "--json", Shelf() + "/TAPE01.TDR", "DOCS"}).Out);
+  // The pages link to their downloads.
+  ExpectInOrder(Get(*server_, "/tape/TAPE02/SAME:2/").Body,
+                {"id=\"download-csv\" download href=\"/tape/TAPE02/SAME:2/?format=csv\"",
+                 "id=\"download-jsonl\" download href=\"/tape/TAPE02/SAME:2/?format=jsonl\""},
+                "folder");
+  ExpectInOrder(Get(*server_, "/find?pattern=*.txt&tape=TAPE01").Body,
+                {"href=\"/find?pattern=%2A.txt&amp;tape=TAPE01&amp;format=csv\"", "href=\"/find?pattern=%2A.txt&amp;tape=TAPE01&amp;format=jsonl\""},
+                "search");
+  // (The client shows the header decoded: it is sent as filename*=UTF-8''TAPE02-SAME%3A2.csv.)
+  EXPECT_EQ(Get(*server_, "/tape/TAPE02/SAME:2/?format=csv").Disposition,
+            "attachment; filename=\"TAPE02-SAME_2.csv\"; filename*=UTF-8''TAPE02-SAME:2.csv");
+}
+
 TEST_F(ServeHttp, AddressesWithoutTheirFinalSlashOrInAnotherCaseLeadToTheirPage) {
   struct Case {
     std::string Target, Location;
@@ -232,7 +387,9 @@ TEST_F(ServeHttp, BadRequestsGetAClearFourHundredAnswer) {
       {"GET", "/tape/TAPE01/BIG/?page=4", 404, "3 pages"},
       {"GET", "/tape/TAPE01/?page=0", 400, "page"},
       {"GET", "/tape/TAPE01/?page=x", 400, "page"},
-      {"GET", "/tape/TAPE01/?sort=name", 400, "Unknown parameter \"sort\""},
+      {"GET", "/tape/TAPE01/?colour=red", 400, "Unknown parameter \"colour\""},
+      {"GET", "/tape/TAPE01/?sort=colour", 400, "unknown column \"colour\""},
+      {"GET", "/tape/TAPE01/?sort=size&order=up", 400, "bad order"},
       {"GET", "/find?pattern=%5Babc", 400, "bad pattern"},
       {"GET", "/find?pattern=" + longPattern, 400, "longer than 1024"},
       {"GET", "/find?pattern=*&newer=2001-02-30", 400, "invalid date '2001-02-30' for newer"},
@@ -244,6 +401,14 @@ TEST_F(ServeHttp, BadRequestsGetAClearFourHundredAnswer) {
       {"GET", "/find?pattern=*&page=99", 404, "13 pages"},
       {"GET", "/find?page=2", 400, "needs a pattern"},
       {"GET", "/find?pattern=a&pattern=b", 400, "more than once"},
+      {"GET", "/find?pattern=*&tape=NOPE", 404, "no tape \u201CNOPE\u201D"},
+      {"GET", "/find?pattern=*&tape=TAPE01&under=NOPE", 404, "no folder \u201C/NOPE\u201D on tape TAPE01"},
+      {"GET", "/find?pattern=*&under=DOCS", 400, "under needs a tape"},
+      {"GET", "/find?pattern=*&format=xml", 400, "invalid format 'xml'"},
+      {"GET", "/find?format=csv", 400, "needs a pattern"},
+      {"GET", "/find?pattern=*&format=csv&page=2", 400, "every hit"},
+      {"GET", "/tape/TAPE01/?format=pdf", 400, "invalid format 'pdf'"},
+      {"GET", "/api/find?pattern=*&tape=TAPE02&under=SAME:3", 404, "no folder"},
       {"GET", "/?sort=colour", 400, "unknown column \"colour\""},
       {"GET", "/?sort=tape&order=up", 400, "bad order"},
       {"GET", "/?colour=red", 400, "Unknown parameter \"colour\""},
@@ -304,7 +469,8 @@ TEST_F(ServeHttp, NoAddressBringsAServerError) {
       "%", "%2", "%ZZ", "%C3", "%FF", "%00", "%2F", "&", "=", "pattern=", "description=", "[", "]", "!", "*", "?",
       "/", "..", ":", "~", "page=", "per_page=", "sort=", "order=", "tape=TAPE01", "path=", "mark=", "newer=",
       "older=", "larger=", "type=", "9999999999999999999999", "0", "-1", "2", "\\", "+", "BIG", "DOCS", "a",
-      "%D0%98", "2001-02-29", "T", "K"};
+      "%D0%98", "2001-02-29", "T", "K", "format=csv", "format=jsonl", "under=", "tape=TAPE02", "SAME:2", "size",
+      "desc"};
   std::uint32_t state = 12345;
   const auto next = [&](std::size_t below) {
     state = state * 1103515245u + 12345u;
@@ -385,6 +551,26 @@ TEST_F(ServeHttp, ApiLsListsAFolderInTheListersOrder) {
   EXPECT_EQ(paged["entries"][0]["path"], "BIG/F0100.DAT");
 }
 
+// Е and Ё are one letter to the web search too, and a looked-up name answers as find does.
+TEST_F(ServeHttp, SearchesTakeCyrillicEAndYoAsOneLetter) {
+  const struct {
+    std::string Query;  // encoded
+    std::vector<std::string> Paths;
+  } cases[] = {
+      {"pattern=*%D0%9E%D0%A2%D0%A7%D0%95%D0%A2*", {"DOCS/ОТЧЁТ.DOC"}},          // *ОТЧЕТ*
+      {"pattern=%D0%BE%D1%82%D1%87%D1%91%D1%82.doc", {"DOCS/ОТЧЁТ.DOC"}},        // отчёт.doc
+      {"description=%D0%B3%D0%BE%D0%B4%D0%BE%D0%B2%D0%BE%D0%B9+%D0%BE%D1%82%D1%87%D0%B5%D1%82",
+       {"DOCS/ОТЧЁТ.DOC"}},                                                       // годовой отчет
+      {"pattern=*%D0%BE%D1%82%D1%87%D0%B5%D1%82%D1%8B*", {}},                    // *отчеты*
+  };
+  for (const auto& c : cases) {
+    const Json body = Json::parse(Get(*server_, "/api/find?" + c.Query).Body);
+    std::vector<std::string> paths;
+    for (const Json& e : body["entries"]) paths.push_back(e["path"]);
+    EXPECT_EQ(paths, c.Paths) << c.Query;
+  }
+}
+
 TEST_F(ServeHttp, ApiFindCarriesTheFieldsOfFind) {
   const Json body = Json::parse(Get(*server_, "/api/find?pattern=*.t%3Ft").Body);
   const auto find = fixture::JsonLines(fixture::RunTapeshelf({"find", "--json", "*.t?t", Shelf()}).Out);
@@ -411,6 +597,8 @@ TEST(ServeCommand, RefusesWrongCommandLines) {
       {{"serve", "--port", "70000", "."}, 2},
       {{"serve", "--port"}, 2},
       {{"serve", "--colour", "."}, 2},
+      {{"serve", "--allow-host", "a b", "."}, 2},
+      {{"serve", "--allow-host", "proxy:http", "."}, 2},
       {{"serve", "--bind", "no.such.host.invalid", "--port", "0", "."}, 2},
       {{"serve", "--help"}, 0},
   };

@@ -19,6 +19,7 @@ class ServerProcess {
 
   const std::string& Host() const { return host_; }
   int Port() const { return port_; }
+  pid_t Pid() const { return child_; }
   // What the program wrote to standard output up to the address line.
   const std::string& Banner() const { return banner_; }
   // Asks the program to end (SIGTERM) and returns its exit code; -1 when it had to be killed.

@@ -50,13 +50,13 @@ TdrTape TdrShelfTape(int tape, const GeneratedShelf& shelf) {
   out.RecordedSeconds = static_cast<std::uint16_t>(3600 + 300 * tape);
   out.Root = TdrFolder("");
   for (int top = 0; top < kTopFolders; ++top) {
-    TdrFolderSpec topFolder = TdrFolder(Numbered("D%d", top));
+    TdrFolderRow topFolder = TdrFolder(Numbered("D%d", top));
     for (int sub = 0; sub < kSubFolders; ++sub) {
-      TdrFolderSpec subFolder = TdrFolder(Numbered("S%02d", sub));
+      TdrFolderRow subFolder = TdrFolder(Numbered("S%02d", sub));
       subFolder.Files.reserve(std::size_t(shelf.FilesPerFolder));
       for (int j = 0; j < shelf.FilesPerFolder; ++j) {
         const int year = YearOf(tape, j);
-        TdrFileSpec file = TdrFile(Numbered("F%05d.DAT", j), std::uint32_t(1000 + 37 * j + tape))
+        TdrFileRow file = TdrFile(Numbered("F%05d.DAT", j), std::uint32_t(1000 + 37 * j + tape))
                                .Dated(TdrDate(year, 1 + j % 12, 1 + j % 28), TdrTime(j % 24, j % 60, 0));
         if (j % 7 == 0) file = file.Described(kReportCp866 + std::to_string(year));
         subFolder.Files.push_back(std::move(file));
