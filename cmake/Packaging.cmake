@@ -1,7 +1,9 @@
 # The Debian package of the console tools: `cpack -G DEB` in the build folder makes
 # arvid-tape-tools_<version>_<architecture>.deb of everything `cmake --install` installs
 # (cmake/Install.cmake), under /usr. The version is the project's; the dependencies are the
-# shared libraries the programs link, found by dpkg-shlibdeps.
+# shared libraries the programs link, found by dpkg-shlibdeps. lintian finds no error and no
+# warning in it (tests/install/CheckPackage.cmake): a machine-readable copyright file, a
+# changelog, manual pages and changelog compressed, programs built hardened (cmake/Hardening.cmake).
 
 set(CPACK_PACKAGE_NAME arvid-tape-tools)
 set(CPACK_PACKAGE_VENDOR "Arvid Tape Tools")
@@ -10,10 +12,13 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console tools for the catalogues of Arvid
 set(CPACK_PACKAGE_DESCRIPTION
     "Every tape recorded with the Arvid tape system keeps a catalogue of the\n\
 folders and files on it, with sizes, dates and descriptions. These tools\n\
-read AVT catalogues; they never write them.\n\
+read AVT and TDR catalogues; they never write them.\n\
  - reells lists one tape's folders and files, or the catalogue's header.\n\
  - tapcat writes a printable list of selected folders of a tape,\n\
-   configured by a small text file.")
+   configured by a small text file.\n\
+ - tapeshelf finds, lists, counts and exports the files of a whole shelf\n\
+   of AVT and TDR catalogues, and shows the shelf in a web browser\n\
+   (tapeshelf serve).")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY arvid-tape-tools)
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)

@@ -50,8 +50,9 @@ void WriteCommonOptionsHelp() {
            "  --cp866    console output in code page 866, lines ending with CR LF",
            "  -h, --help, /?  this help",
            "  --version  the version",
-           "Without --utf8 or --cp866 the output is UTF-8 when it goes to a terminal and the",
-           "locale's character set is UTF-8, code page 866 otherwise (on Windows always 866).",
+           "Without --utf8 or --cp866 the output is UTF-8 when the locale's character set is",
+           "UTF-8, to a terminal, a pipe or a file alike; code page 866 otherwise (on Windows",
+           "always 866).",
        })
     WriteLine(line);
 }

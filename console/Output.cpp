@@ -1,6 +1,8 @@
 #include "console/Output.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,16 +29,69 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
 
-// Code page 866 text in UTF-8, through the text kit's table; the byte 0x10, the mark of a cut
-// name, shows as the triangle it is on the screens of the tapes' home systems.
+// The UTF-8 form of each byte of code page 866, from the text kit's table; the byte 0x10, the
+// mark of a cut name, shows as the triangle it is on the screens of the tapes' home systems.
+struct Utf8Form {
+  std::uint8_t Length;
+  char Bytes[3];
+};
+using Utf8Forms = std::array<Utf8Form, 256>;
+
+Utf8Forms MakeUtf8Forms() {
+  Utf8Forms forms{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    std::string utf8;
+    text::AppendUtf8(utf8, byte == 0x10 ? U'\u25BA' : text::kOem866[byte]);
+    forms[byte].Length = static_cast<std::uint8_t>(utf8.size());
+    std::memcpy(forms[byte].Bytes, utf8.data(), std::min<std::size_t>(utf8.size(), 3));
+  }
+  return forms;
+}
+
+// True when one of the eight bytes is 0x80 or above, or the cut mark 0x10.
+bool HoldsNonPlain(std::uint64_t bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  const std::uint64_t marks = bytes ^ (kOnes * 0x10);
+  return ((bytes | ((marks - kOnes) & ~marks)) & kHighs) != 0;
+}
+
+// The first byte from `at` on that is not plain ASCII text to copy as it is: 0x80 or above,
+// or the cut mark; eight bytes at a time, as listings are mostly ASCII.
+const char* PlainRunEnd(const char* at, const char* end) {
+  for (std::uint64_t bytes; end - at >= 8; at += 8) {
+    std::memcpy(&bytes, at, 8);
+    if (HoldsNonPlain(bytes)) break;
+  }
+  while (at < end && static_cast<unsigned char>(*at) < 0x80 && *at != '\x10') ++at;
+  return at;
+}
+
+// Code page 866 text in UTF-8. Runs of ASCII bytes, most of a listing, are copied as they are.
 void AppendOemAsUtf8(std::string& out, std::string_view cp866) {
-  constexpr char kCutMark = '\x10';
-  for (std::size_t at = 0; at < cp866.size();) {
-    const std::size_t mark = std::min(cp866.find(kCutMark, at), cp866.size());
-    if (mark > at) out += text::OemToUtf8(cp866.substr(at, mark - at));
-    if (mark == cp866.size()) break;
-    out += "\xE2\x96\xBA";  // ►, U+25BA
-    at = mark + 1;
+  static const Utf8Forms forms = MakeUtf8Forms();
+  const char* at = cp866.data();
+  const char* const end = at + cp866.size();
+  while (at < end) {
+    const char* const run = PlainRunEnd(at, end);
+    if (run > at) out.append(at, std::size_t(run - at));
+    if (run == end) break;
+    const Utf8Form& form = forms[static_cast<unsigned char>(*run)];
+    out.append(form.Bytes, form.Length);
+    at = run + 1;
+  }
+}
+
+// UTF-8 text in code page 866: each character as its 866 byte, "?" for one that 866 lacks.
+void AppendUtf8AsOem(std::string& out, std::string_view utf8) {
+  for (std::size_t at = 0; at < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[at]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++at;
+      continue;
+    }
+    const char32_t c = text::DecodeUtf8(utf8, at).value_or(U'?');
+    out += static_cast<char>(text::OemByte(c).value_or('?'));
   }
 }
 
@@ -74,8 +129,16 @@ class StandardOutput {
   // Text that may hold names as given: see WriteNameLine.
   void AppendName(std::string_view name) {
     if (failed_) return;
-    if (encoding_ == Encoding::Cp866 || text::IsUtf8(name)) buffer_.append(name);
-    else AppendOemAsUtf8(buffer_, name);
+#ifdef _WIN32
+    // The programs hand over names in the console's code page already.
+    constexpr bool kNamesMayBeUtf8InCp866 = false;
+#else
+    constexpr bool kNamesMayBeUtf8InCp866 = true;
+#endif
+    if (!text::IsUtf8(name)) Append(name);
+    else if (encoding_ == Encoding::Utf8) buffer_.append(name);
+    else if (kNamesMayBeUtf8InCp866) AppendUtf8AsOem(buffer_, name);
+    else buffer_.append(name);
     Written();
   }
 
@@ -198,7 +261,7 @@ Encoding AutomaticEncoding() {
 #ifdef _WIN32
   return Encoding::Cp866;
 #else
-  return isatty(STDOUT_FILENO) && LocaleIsUtf8() ? Encoding::Utf8 : Encoding::Cp866;
+  return LocaleIsUtf8() ? Encoding::Utf8 : Encoding::Cp866;
 #endif
 }
 

@@ -27,9 +27,10 @@ enum class Encoding { Cp866, Utf8 };
 
 // The encoding of everything written from now on.
 void SetEncoding(Encoding encoding);
-// The encoding for a run that names none: UTF-8 when standard output is a terminal and the
-// locale's character set is UTF-8, code page 866 otherwise (pipes, files, other locales). On
-// Windows always code page 866, the console's own.
+// The encoding for a run that names none: UTF-8 when the locale's character set is UTF-8,
+// wherever standard output goes (a terminal, a pipe, a file), so that the tools of a UTF-8
+// system read it; code page 866, the tapes' own, in every other locale ("C", "POSIX", none,
+// KOI8-R too). On Windows always code page 866, the console's own.
 Encoding AutomaticEncoding();
 
 // The name that begins the program's lines on standard error ("reells", "tapcat").
@@ -40,9 +41,11 @@ void Write(std::string_view text);
 // Appends code page 866 text followed by the line end.
 void WriteLine(std::string_view text = {});
 // Appends a line of ASCII text and names as the user gave them (on the command line, in the
-// configuration file), followed by the line end: in code page 866 output the bytes as they
-// are; in UTF-8 output a line that is UTF-8 is shown as given (so a UTF-8 name is not
-// converted twice), any other line is taken as code page 866 text.
+// configuration file), followed by the line end. A line that is UTF-8 is UTF-8 text: as given
+// in UTF-8 output (so a UTF-8 name is not converted twice), in code page 866 output each
+// character as its 866 byte ("?" for one 866 lacks; on Windows, whose programs hand over
+// names in the console's code page, the bytes as they are). Any other line is code page 866
+// text.
 void WriteNameLine(std::string_view line);
 // Writes out what is buffered.
 void Flush();

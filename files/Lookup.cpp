@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "text/CodePages.h"
 #include "text/Utf8.h"
 #endif
 
@@ -55,16 +56,32 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+// A name without its letter case, and in which encoding it was read: a UTF-8 name by the
+// Latin and Cyrillic letters, any other as code page 866 by its letters, so that names of
+// both kinds match only names of their own kind.
+struct FoldedName {
+  bool Utf8;
+  std::string Letters;
+  bool operator==(const FoldedName&) const = default;
+};
+
+FoldedName Fold(const std::string& name) {
+  if (text::IsUtf8(name)) return {true, text::FoldCase(name)};
+  std::string letters = name;
+  for (char& c : letters) c = static_cast<char>(text::UpperCaseByte(static_cast<unsigned char>(c)));
+  return {false, letters};
+}
+
 // The entry of the folder that equals the name without regard to case; the first in byte
 // order when several do, so that the choice does not depend on the folder's own order.
 std::optional<std::string> MatchInFolder(const std::string& folder, const std::string& name) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return std::nullopt;
-  const std::string wanted = text::FoldCase(name);
+  const FoldedName wanted = Fold(name);
   std::optional<std::string> best;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string candidate = entry->d_name;
-    if (text::FoldCase(candidate) == wanted && (!best || candidate < *best)) best = candidate;
+    if (Fold(candidate) == wanted && (!best || candidate < *best)) best = candidate;
   }
   ::closedir(dir);
   return best;

@@ -11,8 +11,10 @@ namespace files {
 // systems ignore case themselves, the name as given. Elsewhere, with "/" between components
 // (kept as written, "." and ".." included):
 //   - a component that exists under exactly its name (a dangling link too) is kept;
-//   - otherwise it becomes the entry of its folder that equals it without regard to the case
-//     of Latin and Cyrillic letters (text::FoldCase), the first such entry in byte order;
+//   - otherwise it becomes the entry of its folder that equals it without regard to case, the
+//     first such entry in byte order: a UTF-8 name by the Latin and Cyrillic letters
+//     (text::FoldCase), any other name, taken as code page 866, by the letters of 866
+//     (text::UpperCaseByte); a name of one kind never matches a name of the other;
 //   - a component that matches nothing is kept, and so is everything after it: a name of a
 //     file yet to be made keeps the folders found on its way.
 std::string ResolveFileCase(const std::string& name);

@@ -16,6 +16,10 @@
 # TAPE_COMPARE_ENTRIES sets the size of the large shapes (default 200000); TAPE_JOBS the build's
 # parallelism.
 set -euo pipefail
+# The programs' console encoding follows the locale: both revisions write code page 866 in "C"
+# (revisions before that choice wrote 866 into every pipe).
+export LC_ALL=C
+unset LC_CTYPE LANG
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 base_rev=${1:?usage: compare-builds.sh BASE [OTHER]}

@@ -2,18 +2,26 @@
 # Installs what building and testing need on a Debian machine. Run as root it installs what is
 # missing (one apt-get update first); run as another user it names the packages to install.
 #
-# Sourced by the other scripts, which call the setup_* functions of the stages they run; run
-# directly it sets up the native build, the browser tests and the Windows build. A stage that needs more packages adds a function here
-# that calls tape_install with its list.
+# Sourced by the other scripts, which call the setup_* functions of the stages they run. Run
+# directly it sets up every stage of scripts/test.sh; `scripts/setup.sh native` sets up only
+# what the programs and their native tests need (no browser, wine or clang), as the quick
+# start and scripts/demo.sh do. A stage that needs more packages adds a function here that
+# calls tape_install with its list, and its name to TAPE_SETUP_STAGES.
+#
+#   scripts/setup.sh             every stage
+#   scripts/setup.sh native web  only the named stages
 set -euo pipefail
 
 TAPE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Packages of the native build and its tests; dpkg-dev finds the Debian package's
-# dependencies (dpkg-shlibdeps), groff-base checks the manual pages, nlohmann-json3-dev and
-# libcpp-httplib-dev (found through pkg-config) serve tapeshelf's JSON and web server;
-# libarchive-tools gives the tests bsdtar, which reads tapeshelf's mtree export back.
-TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev dpkg-dev groff-base nlohmann-json3-dev pkg-config libcpp-httplib-dev libarchive-tools)
+# Packages of the native build and its tests, none of which a minimal Debian root has:
+# dpkg-dev finds the Debian package's dependencies (dpkg-shlibdeps), which asks `file` what
+# each installed file is; lintian checks the package; groff-base checks the manual pages;
+# nlohmann-json3-dev and libcpp-httplib-dev (found through pkg-config) serve tapeshelf's JSON
+# and web server; libarchive-tools gives the tests bsdtar, which reads tapeshelf's mtree export
+# back; iconv (libc-bin), gzip and script (bsdutils) are essential and always there.
+TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev dpkg-dev file lintian groff-base
+                      nlohmann-json3-dev pkg-config libcpp-httplib-dev libarchive-tools)
 # tapeshelf mount builds on libfuse3-dev when it is there; its tests mount with fuse3 and read
 # the extended attributes with getfattr (attr).
 TAPE_NATIVE_PACKAGES+=(libfuse3-dev fuse3 attr)
@@ -98,9 +106,17 @@ setup_fuzz() {
   tape_install "${TAPE_FUZZ_PACKAGES[@]}"
 }
 
+# Stages in the order they are set up; each is a setup_ function above.
+TAPE_SETUP_STAGES=(native web windows fuzz)
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-  setup_native
-  setup_web
-  setup_windows
-  setup_fuzz
+  tape_setup_stages=("$@")
+  [ ${#tape_setup_stages[@]} -eq 0 ] && tape_setup_stages=("${TAPE_SETUP_STAGES[@]}")
+  for tape_setup_stage in "${tape_setup_stages[@]}"; do
+    case " ${TAPE_SETUP_STAGES[*]} " in
+      *" $tape_setup_stage "*) "setup_$tape_setup_stage" ;;
+      *) echo "setup.sh: no stage '$tape_setup_stage'; the stages: ${TAPE_SETUP_STAGES[*]}" >&2
+         exit 2 ;;
+    esac
+  done
 fi

@@ -5,6 +5,7 @@
 #
 #   scripts/test.sh              all stages
 #   scripts/test.sh release      only the named stages
+#   scripts/test.sh --help       lists the stages
 set -euo pipefail
 
 # shellcheck source=setup.sh
@@ -73,10 +74,38 @@ stage_fuzz() {
 # Stages in the order they run; a new stage is a function above and a name here.
 TAPE_TEST_STAGES=(release web sanitize windows fuzz)
 
+tape_test_usage() {
+  cat <<'USAGE'
+Usage: scripts/test.sh [STAGE...]
+Sets the machine up (scripts/setup.sh) and runs the named stages, or every stage in this
+order; each builds the project in its own folder below build/ and runs its tests.
+
+  release    the Release build and its tests
+  web        tapeshelf serve in headless Chromium, and under load
+  sanitize   the build with AddressSanitizer and UndefinedBehaviorSanitizer, and its tests
+  windows    the 32-bit Windows cross build, its tests under wine
+  fuzz       a run of about a minute of each fuzz target (skipped without clang)
+
+TAPE_JOBS sets the parallel jobs (default: the number of cores), TAPE_BUILD_ROOT the folder
+of the build folders (default: build).
+USAGE
+}
+
 main() {
   local stages=("$@")
+  local stage
+  for stage in "${stages[@]}"; do
+    case $stage in
+      -h|--help) tape_test_usage; return 0 ;;
+      -*) echo "test.sh: unknown option $stage" >&2; tape_test_usage >&2; return 2 ;;
+    esac
+    if ! declare -F "stage_$stage" >/dev/null; then
+      echo "test.sh: no stage '$stage'; the stages: ${TAPE_TEST_STAGES[*]}" >&2
+      return 2
+    fi
+  done
   [ ${#stages[@]} -eq 0 ] && stages=("${TAPE_TEST_STAGES[@]}")
-  local stage failed=()
+  local failed=()
   for stage in "${stages[@]}"; do
     if ! "stage_$stage"; then
       failed+=("$stage")

@@ -96,6 +96,13 @@ std::optional<std::string> FromUtf8(std::string_view utf8, const CodePage& page)
 
 std::string OemToUtf8(std::string_view s) { return ToUtf8(s, kOem866); }
 
+std::optional<unsigned char> OemByte(char32_t c) {
+  if (c < 0x80) return static_cast<unsigned char>(c);
+  for (unsigned b = 0x80; b < 0x100; ++b)
+    if (kOem866[b] == c) return static_cast<unsigned char>(b);
+  return std::nullopt;
+}
+
 std::string AnsiToUtf8(std::string_view s) { return ToUtf8(s, kAnsi1251); }
 
 std::string UpperCase(std::string s) {

@@ -2,7 +2,9 @@
 // no option, /R and /D, the best time of some runs, the entries listed per second and the peak
 // memory of the run, against the floor of the recursive listing: a single-threaded byte-order
 // sort of the flat catalogue's own /R output (the same lines put in order without reading any
-// catalogue), run in turn with the lister.
+// catalogue), run in turn with the lister. The lister writes code page 866 (--cp866); the
+// flat /R listing is also written in UTF-8 (--utf8), in turn with the 866 runs, against which
+// it is given.
 //
 //   reells_bench [entries [runs]]
 #include <fcntl.h>
@@ -199,16 +201,20 @@ int main(int argc, char** argv) {
     const bool flat = std::string(shape.Name) == "flat";
     // The floor: the flat catalogue's /R lines sorted, timed in turn with the lister's /R.
     const std::string listing = path + ".R.txt";
-    Best sort;
-    if (flat) Run({program, path, "/R"}, listing);
+    Best sort, utf8;
+    if (flat) Run({program, path, "/R", "--cp866"}, listing);
     const char* options[] = {"", "/R", "/D"};
     for (int o = 0; o < 3; ++o) {
       std::vector<std::string> args{program, path};
       if (*options[o]) args.push_back(options[o]);
+      args.push_back("--cp866");
       Best best;
       for (int r = 0; r < runs; ++r) {
         best.Add(Run(args));
-        if (flat && o == 1) sort.Add(Run({"sort", "--parallel=1", "-o", "/dev/null", listing}, "/dev/null", true));
+        if (flat && o == 1) {
+          sort.Add(Run({"sort", "--parallel=1", "-o", "/dev/null", listing}, "/dev/null", true));
+          utf8.Add(Run({program, path, "/R", "--utf8"}));
+        }
       }
       const Measure& m = best.Of;
       if (flat) flatSeconds[o] = m.Seconds;
@@ -219,6 +225,14 @@ int main(int argc, char** argv) {
       if (flat && o == 1) std::printf("  (%.2f x sort)", m.Seconds / sort.Of.Seconds);
       if (m.ExitCode != 0) std::printf("  exit code %d", m.ExitCode);
       std::printf("\n");
+      if (flat && o == 1) {
+        const Measure& u = utf8.Of;
+        std::printf("%-9s %-6s %9zu %10.1f %8.3f %12.0f %9.1f %9.1f  (%.2f x code page 866)", shape.Name, "/R utf8",
+                    count, fileMb, u.Seconds, double(count) / u.Seconds, double(u.PeakKilobytes) / 1024.0,
+                    2 * fileMb + 16, u.Seconds / m.Seconds);
+        if (u.ExitCode != 0) std::printf("  exit code %d", u.ExitCode);
+        std::printf("\n");
+      }
     }
     if (flat) {
       const double lines = double(count) + 5;

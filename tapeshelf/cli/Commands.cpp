@@ -27,7 +27,8 @@ std::string FaultLine(const std::string& path, const std::string& fault) {
 // Reports what the shelf scan could not take; true when something was reported.
 bool ReportScanFaults(const ShelfScan& scan, Console& console) {
   for (const ShelfFault& f : scan.Faults) console.Err(FaultLine(f.Path, f.Fault));
-  return !scan.Faults.empty();
+  for (const std::string& folder : scan.Empty) console.Err(FaultLine(folder, kNoCatalogueFound));
+  return !scan.Faults.empty() || !scan.Empty.empty();
 }
 
 bool ReportUnread(std::size_t index, const LoadedCatalogue& catalogue, OrderedOutput& output,
@@ -120,7 +121,7 @@ namespace {
 
 int RunLs(const CommandLine& line, Console& console) {
   std::string fault;
-  std::optional<Tape> tape = LoadCatalogue(line.Catalogue, fault);
+  std::optional<Tape> tape = LoadCatalogue(FindCatalogueFile(line.Catalogue), fault);
   if (!tape) {
     console.Err(FaultLine(line.Catalogue, fault));
     return kExitTrouble;

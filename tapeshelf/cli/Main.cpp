@@ -1,7 +1,9 @@
 // tapeshelf: finds, lists and exports the entries of a shelf of AVT and TDR tape catalogues.
 #include <malloc.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -17,6 +19,7 @@ class StdConsole : public tapeshelf::cli::Console {
  public:
   StdConsole() { std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20); }
   void Out(const std::string& text) override {
+    errno = 0;
     if (good_ && !text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) Fail();
   }
   void Err(const std::string& text) override {
@@ -25,15 +28,17 @@ class StdConsole : public tapeshelf::cli::Console {
   }
   bool Good() const override { return good_; }
   bool Close() {
+    errno = 0;
     if (good_ && std::fflush(stdout) != 0) Fail();
     return good_;
   }
 
  private:
+  // One line on standard error with the system's reason, as the other console programs give.
   void Fail() {
     if (!good_) return;
     good_ = false;
-    std::fputs("tapeshelf: cannot write the output\n", stderr);
+    std::fprintf(stderr, "tapeshelf: standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
   }
   bool good_ = true;
 };

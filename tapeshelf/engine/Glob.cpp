@@ -134,7 +134,8 @@ Glob::Glob(std::string_view pattern) {
 }
 
 bool Glob::MatchesAll() const {
-  return std::all_of(elements_.begin(), elements_.end(),
+  // The empty pattern matches the empty name only, as any glob does.
+  return !elements_.empty() && std::all_of(elements_.begin(), elements_.end(),
                      [](const Element& e) { return e.What == Element::AnyRun; });
 }
 

@@ -37,7 +37,8 @@ class Glob {
   bool Matches(std::string_view utf8) const;
   // The pattern for texts stored in that code page.
   ByteGlob ForCodePage(const CodePageTable& table) const;
-  // True when the pattern is "*" alone (or only stars): everything matches.
+  // True when the pattern is "*" alone (or only stars): everything matches. The empty
+  // pattern matches only the empty name.
   bool MatchesAll() const;
   // The runs of at least `least` literal characters in a row, folded as they are matched
   // (lower case, Ё as Е): every text the pattern matches holds each of them.

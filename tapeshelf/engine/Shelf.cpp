@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "files/Lookup.h"
 #include "tapeshelf/engine/Catalogue.h"
 
 namespace tapeshelf {
@@ -62,20 +63,42 @@ void SearchFolder(const fs::path& folder, std::vector<std::string>& found, std::
   }
 }
 
+bool Exists(const std::string& name) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(name, error));
+}
+
 }  // namespace
+
+std::string FindCatalogueFile(const std::string& name) {
+  if (name.empty() || Exists(name)) return name;
+  std::string found = files::ResolveFileCase(name);
+  if (Exists(found)) return found;
+  const std::size_t slash = name.rfind('/');
+  const std::string last = name.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (last.empty() || last == "." || last == ".." || last.find('.') != std::string::npos) return name;
+  for (const char* extension : {".AVT", ".TDR"}) {
+    found = files::ResolveFileCase(name + extension);
+    if (Exists(found)) return found;
+  }
+  return name;
+}
 
 ShelfScan ScanShelf(const std::vector<std::string>& arguments) {
   ShelfScan scan;
-  for (const std::string& argument : arguments) {
+  for (const std::string& given : arguments) {
+    const std::string argument = FindCatalogueFile(given);
     std::error_code error;
     const fs::file_status status = fs::status(argument, error);
     if (status.type() == fs::file_type::not_found || (error && status.type() == fs::file_type::none)) {
       scan.Faults.push_back({argument, error ? Describe(error) : "No such file or directory"});
     } else if (status.type() == fs::file_type::directory) {
       std::vector<std::string> found;
+      const std::size_t faults = scan.Faults.size();
       SearchFolder(argument, found, scan.Faults);
       std::sort(found.begin(), found.end());
       scan.Catalogues.insert(scan.Catalogues.end(), found.begin(), found.end());
+      if (found.empty() && scan.Faults.size() == faults) scan.Empty.push_back(argument);
     } else if (status.type() == fs::file_type::regular) {
       scan.Catalogues.push_back(argument);
     } else {

@@ -23,14 +23,27 @@ struct ShelfFault {
 struct ShelfScan {
   std::vector<std::string> Catalogues;  // in shelf order
   std::vector<ShelfFault> Faults;
+  // The folders that hold no catalogue and no fault: the commands report each as a fault
+  // (kNoCatalogueFound); a watching view only warns, as catalogues may arrive there.
+  std::vector<std::string> Empty;
 };
+
+// Why a folder yields nothing.
+inline constexpr const char* kNoCatalogueFound = "no AVT or TDR catalogue found";
+
+// The file a catalogue named on the command line is, found as the console programs find
+// theirs: the name as it is when it exists, else in any case (files::ResolveFileCase), else,
+// for a name without an extension, with ".AVT", then ".TDR", in any case. The name as given
+// when nothing is found.
+std::string FindCatalogueFile(const std::string& name);
 
 // The catalogues named by the arguments, in their order: a file as it is (taken by its content
 // when read), a folder searched through all its subfolders for files named *.AVT and *.TDR in
 // any case, those of one argument in the byte order of their paths. Links to folders found
 // inside a folder are not followed. A missing argument, an argument that is neither file nor
 // folder, a folder that cannot be read and a catalogue's name that is no file (a broken link)
-// are faults; the search goes on.
+// are faults; the search goes on. A name that does not exist is first looked for as
+// FindCatalogueFile does; a folder without catalogues is listed in Empty.
 ShelfScan ScanShelf(const std::vector<std::string>& arguments);
 
 // The number of catalogues read at once when nothing else is asked: the machine's cores.

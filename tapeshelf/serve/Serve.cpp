@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tapeshelf/engine/Options.h"
+#include "tapeshelf/engine/Shelf.h"
 #include "tapeshelf/serve/HostRule.h"
 #include "tapeshelf/serve/ShelfKeeper.h"
 #include "tapeshelf/serve/Site.h"
@@ -113,6 +114,9 @@ int RunServe(const std::vector<std::string>& arguments) {
   const std::shared_ptr<const Shelf> first = keeper.Current();
   for (const DamagedCatalogue& d : first->Damaged)
     std::fprintf(stderr, "tapeshelf: %s: %s\n", d.Catalogue.c_str(), d.Fault.c_str());
+  // A folder without catalogues is only a warning here: the server keeps watching it.
+  for (const std::string& folder : ScanShelf(line.Paths).Empty)
+    std::fprintf(stderr, "tapeshelf: %s: %s\n", folder.c_str(), kNoCatalogueFound);
 
   Site site([&keeper] { return keeper.Current(); });
   WebServer server([&site](std::string_view method, std::string_view target) { return site.Answer(method, target); },

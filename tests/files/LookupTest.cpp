@@ -22,6 +22,8 @@ TEST(ResolveFileCase, MatchesFoldersAndFileWithoutRegardToCase) {
   std::ofstream(folder.File("Tapes/shelf1/Twin.avt")) << "x";
   std::ofstream(folder.File("Tapes/shelf1/TWIN.avt")) << "x";
   std::ofstream(folder.File("Полка/ящик.avt")) << "x";
+  std::ofstream(folder.File("Tapes/\x80\x91.AVT")) << "x";  // "АС.AVT" in code page 866
+  std::ofstream(folder.File("Tapes/\x9F\xE9.avt")) << "x";  // "Ящ.avt" in code page 866
   fs::create_symlink("nowhere", folder.File("Tapes/Dangling"));
   const std::string base = folder.Path() + "/";
   struct Case {
@@ -34,6 +36,10 @@ TEST(ResolveFileCase, MatchesFoldersAndFileWithoutRegardToCase) {
       {base + "tapes/shelf1/twin.AVT", base + "Tapes/shelf1/TWIN.avt"},
       {base + "ПОЛКА/ЯЩИК.AVT", base + "Полка/ящик.avt"},
       {base + "полка/Ящик.Avt", base + "Полка/ящик.avt"},
+      // Names that are no UTF-8 are code page 866, found by its letters.
+      {base + "Tapes/\xA0\xE1.avt", base + "Tapes/\x80\x91.AVT"},        // "ас.avt"
+      {base + "Tapes/\x9F\x99.AVT", base + "Tapes/\x9F\xE9.avt"},        // "ЯЩ.AVT"
+      {base + "Tapes/АС.AVT", base + "Tapes/АС.AVT"},                      // UTF-8 finds no 866 name
       {base + "TAPES/dangling", base + "Tapes/Dangling"},
       {base + "Tapes/Dangling", base + "Tapes/Dangling"},
       // What matches nothing is kept, and all after it; the folders before it are found.

@@ -40,8 +40,8 @@ foreach(file ${installed})
   endif()
 endforeach()
 
-# Manual pages: this version in the title line, no formatter warnings (pages are UTF-8, read
-# through preconv as man does).
+# Manual pages: this version in the title line, no formatter warnings, neither read through
+# preconv as man does nor as plain groff input (ASCII with named characters only).
 find_program(GROFF groff)
 foreach(program ${PROGRAMS})
   set(page ${root}/share/man/man1/${program}.1)
@@ -53,13 +53,20 @@ foreach(program ${PROGRAMS})
   if(NOT title MATCHES "^\\.TH ${upper} 1 .*${VERSION}")
     string(APPEND problems "${program}.1: title line without version ${VERSION}: ${title}\n")
   endif()
-  if(GROFF)
-    execute_process(COMMAND ${GROFF} -k -man -ww -z -Tutf8 ${page}
+endforeach()
+file(GLOB pages ${root}/share/man/man1/*.1)
+foreach(page ${pages})
+  if(NOT GROFF)
+    break()
+  endif()
+  get_filename_component(name ${page} NAME)
+  foreach(preconv -k "")
+    execute_process(COMMAND ${GROFF} ${preconv} -man -ww -z -Tutf8 ${page}
                     RESULT_VARIABLE failed OUTPUT_VARIABLE warnings ERROR_VARIABLE warnings)
     if(failed OR NOT warnings STREQUAL "")
-      string(APPEND problems "${program}.1 does not format cleanly:\n${warnings}\n")
+      string(APPEND problems "${name} does not format cleanly (groff ${preconv} -ww):\n${warnings}\n")
     endif()
-  endif()
+  endforeach()
 endforeach()
 
 # The configuration file section of TAPCAT's page describes every key with its default (AREA,

@@ -1,6 +1,8 @@
 # Builds the Debian package of this build with CPack into a folder of its own and checks it:
-# its name, version, dependencies and description, its content (dpkg-deb -c), and that the
-# programs and manual pages taken out of it work. Skipped where dpkg-deb is not installed.
+# its name, version, dependencies and description, its content (dpkg-deb -c), that lintian
+# finds no error and no warning in it, and that the programs and manual pages taken out of it
+# work. Skipped where dpkg-deb is not installed; lintian is part of the setup, and a machine
+# without it fails the check.
 #   cmake -DBUILD_FOLDER=... -DWORK_FOLDER=... -DVERSION=... -DPROGRAMS=reells,tapcat
 #         -DDOC_DIR=share/doc/... -DCPACK=... -P CheckPackage.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -53,7 +55,7 @@ if(HAVE_FUSE)
 else()
   field(Recommends "^man-db\n$")
 endif()
-field(Description "^console tools for the catalogues of Arvid tapes\n .*reells.*tapcat")
+field(Description "^console tools for the catalogues of Arvid tapes\n .*reells.*tapcat.*tapeshelf")
 field(Maintainer "^[^<]+ <[^>@]+@[^>]+>\n$")
 
 execute_process(COMMAND ${DPKG_DEB} -c ${package} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
@@ -67,7 +69,14 @@ set(expected_entries
   "-rw-r--r-- root/root .* \\./usr/share/man/man1/tapcat\\.1\\.gz\n"
   "-rw-r--r-- root/root .* \\./usr/${DOC_DIR}/README\\.md\n"
   "-rw-r--r-- root/root .* \\./usr/${DOC_DIR}/request-file\\.md\n"
-  "-rw-r--r-- root/root .* \\./usr/${DOC_DIR}/examples/TAPE07\\.AVT\n")
+  "-rw-r--r-- root/root .* \\./usr/${DOC_DIR}/examples/TAPE07\\.AVT\n"
+  "-rw-r--r-- root/root .* \\./usr/${DOC_DIR}/copyright\n"
+  "-rw-r--r-- root/root .* \\./usr/${DOC_DIR}/changelog\\.gz\n")
+foreach(program ${PROGRAMS})
+  list(APPEND expected_entries
+    "-rwxr-xr-x root/root .* \\./usr/bin/${program}\n"
+    "-rw-r--r-- root/root .* \\./usr/share/man/man1/${program}\\.1\\.gz\n")
+endforeach()
 foreach(entry ${expected_entries})
   if(NOT listing MATCHES "${entry}")
     string(APPEND problems "no entry matching '${entry}' in the package:\n${listing}\n")
@@ -75,6 +84,19 @@ foreach(entry ${expected_entries})
 endforeach()
 if(listing MATCHES "\\./usr/(include|lib|local)/")
   string(APPEND problems "the package holds files beside the tools:\n${listing}\n")
+endif()
+
+# lintian, Debian's check of packages: no error, no warning (notes and pedantic remarks may be).
+find_program(LINTIAN lintian)
+if(NOT LINTIAN)
+  string(APPEND problems "lintian is not installed (scripts/setup.sh native installs it)\n")
+else()
+  execute_process(COMMAND ${LINTIAN} --fail-on error,warning --tag-display-limit 0 ${package}
+                  RESULT_VARIABLE failed OUTPUT_VARIABLE report ERROR_VARIABLE report)
+  string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" findings "${report}")
+  if(failed OR findings)
+    string(APPEND problems "lintian finds errors or warnings (exit ${failed}):\n${report}\n")
+  endif()
 endif()
 
 # What dpkg -i would put in place works: the programs run, the manual pages decompress to pages.

@@ -52,12 +52,13 @@ const std::vector<std::string> kListing = {
 };
 
 const Env kUtf8Locale = {{"LC_ALL", "C.UTF-8"}};
+const Env kCLocale = {{"LC_ALL", "C"}};
 
 class ReellsConsole : public ::testing::Test {
  protected:
   ReellsConsole() { fixture::WriteBytes(folder_.File("tape.avt"), fixture::BuildAvt(CyrillicTape())); }
 
-  fixture::RunResult Piped(const std::vector<std::string>& args, const Env& env = kUtf8Locale) {
+  fixture::RunResult Piped(const std::vector<std::string>& args, const Env& env = kCLocale) {
     return fixture::RunProgram(fixture::ProgramPath("reells"), args, folder_.Path(), env);
   }
 #ifndef _WIN32
@@ -69,7 +70,7 @@ class ReellsConsole : public ::testing::Test {
   fixture::TempFolder folder_;
 };
 
-TEST_F(ReellsConsole, PipesGetCodePage866UnlessUtf8IsAsked) {
+TEST_F(ReellsConsole, TheOptionsChooseTheEncoding) {
   struct Case {
     std::vector<std::string> Args;
     std::string Want;
@@ -143,7 +144,7 @@ TEST_F(ReellsConsole, HelpAndVersion) {
 
 #ifndef _WIN32
 
-TEST_F(ReellsConsole, TerminalsGetUtf8WhenTheLocaleSpeaksIt) {
+TEST_F(ReellsConsole, TheLocaleChoosesTheEncodingOnPipesAndTerminalsAlike) {
   const std::string utf8 = Utf8Lines(kListing), cp866 = OemLines(kListing);
   struct Case {
     Env Locale;
@@ -161,14 +162,20 @@ TEST_F(ReellsConsole, TerminalsGetUtf8WhenTheLocaleSpeaksIt) {
       {{{"LC_ALL", ""}, {"LC_CTYPE", "C.UTF-8"}, {"LANG", "C"}}, {"tape"}, utf8},
       {{{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "C.UTF-8"}}, {"tape"}, utf8},
       {{{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", ""}}, {"tape"}, cp866},
-      // A locale this machine lacks (set up on another machine) is judged by its name.
+      // A locale this machine lacks (set up on another machine) is judged by its name; a
+      // character set other than UTF-8 gets the tapes' own code page.
       {{{"LC_ALL", "xx_XX.utf8"}}, {"tape"}, utf8},
-      {{{"LC_ALL", "xx_XX.KOI8-R"}}, {"tape"}, cp866},
+      {{{"LC_ALL", "ru_RU.KOI8-R"}}, {"tape"}, cp866},
+      {{{"LC_ALL", "ru_RU.KOI8-R"}}, {"tape", "--utf8"}, utf8},
   };
   for (const auto& c : cases) {
-    const auto run = OnTerminal(c.Args, c.Locale);
-    EXPECT_EQ(run.ExitCode, 0) << testing::PrintToString(c.Locale) << testing::PrintToString(c.Args);
-    EXPECT_EQ(run.Output, c.Want) << testing::PrintToString(c.Locale) << testing::PrintToString(c.Args);
+    for (const bool terminal : {false, true}) {
+      const auto run = terminal ? OnTerminal(c.Args, c.Locale) : Piped(c.Args, c.Locale);
+      const std::string where = testing::PrintToString(c.Locale) + testing::PrintToString(c.Args) +
+                                (terminal ? " on a terminal" : " on a pipe");
+      EXPECT_EQ(run.ExitCode, 0) << where;
+      EXPECT_EQ(run.Output, c.Want) << where;
+    }
   }
 }
 
@@ -185,10 +192,14 @@ TEST_F(ReellsConsole, NamesFromTheCommandLineAreShownAsGiven) {
   const auto missing = OnTerminal({"нет.avt"});
   EXPECT_EQ(missing.ExitCode, 2);
   EXPECT_EQ(missing.Output, Utf8Lines({kListing[0], "НЕТ.AVT not found."}));
-  // In code page 866 output the name's bytes are written as they came.
+  // In code page 866 output a name typed in UTF-8 is shown in 866 like the rest of the line,
+  // a character that 866 lacks as "?".
   const auto piped = Piped({"ДОМ.AVT"});
   EXPECT_EQ(piped.Output.substr(0, piped.Output.find("\r\n\r\n")),
-            pictures::Oem(kListing[0]) + "\r\nProcessing file ДОМ.AVT");
+            pictures::Oem(kListing[0]) + "\r\n" + pictures::Oem("Processing file ДОМ.AVT"));
+  const auto foreign = Piped({"日本.avt"});
+  EXPECT_EQ(foreign.ExitCode, 2);
+  EXPECT_EQ(foreign.Output, OemLines({kListing[0], "??.AVT not found."}));
 }
 
 #endif

@@ -203,29 +203,41 @@ TEST_F(Reells, NoLineOnStandardErrorWhenTheOutputIsATerminal) {
 #endif
 
 TEST_F(Reells, CyrillicNamesAreFoundInAnyCase) {
-  // Names on Linux are UTF-8; Windows hands them over in its ANSI code page (1251), and the
-  // console shows them in the OEM one (866).
+  // Names on Linux are UTF-8, or code page 866 where they are not UTF-8; Windows hands them
+  // over in its ANSI code page (1251). The console shows them in the OEM one (866).
+  struct Case {
+    std::string OnDisk;
+    std::vector<std::string> Given;
+    std::string Shown;
+  };
 #ifdef _WIN32
-  const std::string onDisk = "\xFF\xF9\xE8\xEA.avt";  // ящик.avt
-  const std::vector<std::string> given = {"\xFF\xF9\xE8\xEA.avt", "\xDF\xD9\xC8\xCA.AVT", "\xDF\xF9\xE8\xEA"};
-  const std::string shown = "\x9F\x99\x88\x8A.AVT", missing = "\xB8\xEB\xEA\xE0", missingShown = "\xF1\x8B\x8A\x80.AVT";
+  const Case cases[] = {
+      {"\xFF\xF9\xE8\xEA.avt", {"\xFF\xF9\xE8\xEA.avt", "\xDF\xD9\xC8\xCA.AVT", "\xDF\xF9\xE8\xEA"},
+       "\x9F\x99\x88\x8A.AVT"},  // ящик.avt
+  };
+  const std::string missing = "\xB8\xEB\xEA\xE0", missingShown = "\xF1\x8B\x8A\x80.AVT";
 #else
-  const std::string onDisk = "ящик.avt";
-  const std::vector<std::string> given = {"ящик.avt", "ЯЩИК.AVT", "Ящик"};
-  const std::string shown = "ЯЩИК.AVT", missing = "ёлка", missingShown = "ЁЛКА.AVT";
+  const Case cases[] = {
+      {"ящик.avt", {"ящик.avt", "ЯЩИК.AVT", "Ящик"}, "\x9F\x99\x88\x8A.AVT"},
+      // "АС.AVT" in code page 866, given as "ас.avt", "Ас" in 866.
+      {"\x80\x91.AVT", {"\xA0\xE1.avt", "\x80\xE1"}, "\x80\x91.AVT"},
+  };
+  const std::string missing = "ёлка", missingShown = "\xF0\x8B\x8A\x80.AVT";  // ЁЛКА.AVT
 #endif
   AvtTape tape;
   tape.Root = {File("F", 1)};
   const auto bytes = fixture::BuildAvt(tape);
-  // Written through the C runtime, which takes the name in the system's code page everywhere.
-  std::FILE* file = std::fopen((folder_.Path() + fixture::kSeparator + onDisk).c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-  for (const std::string& name : given) {
-    const auto result = Run({name});
-    EXPECT_EQ(result.ExitCode, 0) << name;
-    EXPECT_EQ(result.Output.substr(0, Opened(shown).size()), Opened(shown)) << name;
+  for (const Case& c : cases) {
+    // Written through the C runtime, which takes the name in the system's code page everywhere.
+    std::FILE* file = std::fopen((folder_.Path() + fixture::kSeparator + c.OnDisk).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    for (const std::string& name : c.Given) {
+      const auto result = Run({name});
+      EXPECT_EQ(result.ExitCode, 0) << name;
+      EXPECT_EQ(result.Output.substr(0, Opened(c.Shown).size()), Opened(c.Shown)) << name;
+    }
   }
   const auto result = Run({missing});
   EXPECT_EQ(result.ExitCode, 2);

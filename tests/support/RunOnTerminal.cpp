@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 extern char** environ;
 
@@ -16,10 +17,16 @@ namespace fixture {
 
 namespace {
 
-// The current environment with `env` set on top, as "NAME=value" texts.
+// The current environment in the locale "C" (see RunSetup::Env) with `env` set on top, as
+// "NAME=value" texts.
 std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& env) {
   std::vector<std::string> entries;
-  for (char** p = environ; *p != nullptr; ++p) entries.emplace_back(*p);
+  for (char** p = environ; *p != nullptr; ++p) {
+    const std::string_view entry = *p;
+    if (!entry.starts_with("LC_ALL=") && !entry.starts_with("LC_CTYPE=") && !entry.starts_with("LANG="))
+      entries.emplace_back(entry);
+  }
+  entries.emplace_back("LC_ALL=C");
   for (const auto& [name, value] : env) {
     const std::string prefix = name + '=';
     std::erase_if(entries, [&](const std::string& e) { return e.compare(0, prefix.size(), prefix) == 0; });

@@ -220,6 +220,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
     if (!setup.WorkingFolder.empty() && chdir(setup.WorkingFolder.c_str()) != 0) _exit(127);
+    setenv("LC_ALL", "C", 1);
+    unsetenv("LC_CTYPE");
+    unsetenv("LANG");
     for (const auto& [name, value] : setup.Env) setenv(name.c_str(), value.c_str(), 1);
     execv(program.c_str(), argv.data());
     _exit(127);

@@ -29,7 +29,10 @@ enum class OutputTo {
 
 struct RunSetup {
   std::string WorkingFolder;  // the current one when empty
-  std::vector<std::pair<std::string, std::string>> Env;  // set on top of the current environment
+  // Set on top of the current environment, whose locale is "C" (LC_ALL=C, no LC_CTYPE, no
+  // LANG) on POSIX systems: the console programs' encoding follows the locale, so that a
+  // test's bytes do not depend on the locale it was started in.
+  std::vector<std::pair<std::string, std::string>> Env;
   OutputTo Output = OutputTo::Captured;
   std::string OutputFile;
 #ifndef _WIN32

@@ -75,7 +75,7 @@ class TapcatConsole : public TapcatRun {
     env.emplace_back("TAPCAT_CLOCK", kClock);
     return env;
   }
-  fixture::RunResult Piped(const std::vector<std::string>& args, const Env& env = {{"LC_ALL", "C.UTF-8"}}) {
+  fixture::RunResult Piped(const std::vector<std::string>& args, const Env& env = {{"LC_ALL", "C"}}) {
     return fixture::RunProgram(fixture::ProgramPath("tapcat"), args, folder_->Path(), WithClock(env));
   }
 #ifndef _WIN32
@@ -85,7 +85,7 @@ class TapcatConsole : public TapcatRun {
 #endif
 };
 
-TEST_F(TapcatConsole, PipesGetCodePage866UnlessUtf8IsAsked) {
+TEST_F(TapcatConsole, TheOptionsChooseTheEncodingNotOfTheListFile) {
   PutTape("TAPE7");
   const fixture::RunResult piped = Piped({"TAPE7"});
   EXPECT_EQ(piped.ExitCode, 0);
@@ -148,7 +148,7 @@ TEST_F(TapcatConsole, HelpAndVersion) {
 
 #ifndef _WIN32
 
-TEST_F(TapcatConsole, TerminalsGetUtf8WhenTheLocaleSpeaksIt) {
+TEST_F(TapcatConsole, TheLocaleChoosesTheEncodingOnPipesAndTerminalsAlike) {
   PutTape("TAPE7");
   Piped({"TAPE7"});
   const std::string list = Read("TAPE7.Txt");
@@ -161,12 +161,19 @@ TEST_F(TapcatConsole, TerminalsGetUtf8WhenTheLocaleSpeaksIt) {
       {{{"LC_ALL", "C.UTF-8"}}, {"TAPE7", "--cp866"}, OemLines(Console("TAPE7"))},
       {{{"LC_ALL", "C"}}, {"TAPE7"}, OemLines(Console("TAPE7"))},
       {{{"LC_ALL", "C"}}, {"--utf8", "TAPE7"}, Utf8Lines(Console("TAPE7"))},
+      {{{"LC_ALL", "POSIX"}}, {"TAPE7"}, OemLines(Console("TAPE7"))},
+      {{{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "ru_RU.UTF-8"}}, {"TAPE7"}, Utf8Lines(Console("TAPE7"))},
+      {{{"LC_ALL", "ru_RU.KOI8-R"}}, {"TAPE7"}, OemLines(Console("TAPE7"))},
   };
   for (const Case& c : cases) {
-    const fixture::RunResult run = OnTerminal(c.Args, c.Locale);
-    EXPECT_EQ(run.ExitCode, 0) << testing::PrintToString(c.Locale) << testing::PrintToString(c.Args);
-    EXPECT_EQ(run.Output, c.Want) << testing::PrintToString(c.Locale) << testing::PrintToString(c.Args);
-    EXPECT_EQ(Read("TAPE7.Txt"), list) << testing::PrintToString(c.Locale) << testing::PrintToString(c.Args);
+    for (const bool terminal : {false, true}) {
+      const fixture::RunResult run = terminal ? OnTerminal(c.Args, c.Locale) : Piped(c.Args, c.Locale);
+      const std::string where = testing::PrintToString(c.Locale) + testing::PrintToString(c.Args) +
+                                (terminal ? " on a terminal" : " on a pipe");
+      EXPECT_EQ(run.ExitCode, 0) << where;
+      EXPECT_EQ(run.Output, c.Want) << where;
+      EXPECT_EQ(Read("TAPE7.Txt"), list) << where;
+    }
   }
 }
 
@@ -180,6 +187,10 @@ TEST_F(TapcatConsole, NamesFromTheCommandLineAreShownAsGiven) {
   EXPECT_EQ(missing.ExitCode, 2);
   EXPECT_EQ(missing.Output,
             Utf8Lines({" Tapelister. Version 1.2  (printable lists of Arvid tape catalogues)", "ЛЕНТА2.Ini not found."}));
+  // In code page 866 output the name typed in UTF-8 is shown in 866.
+  const fixture::RunResult piped = Piped({"ЛЕНТА2"});
+  EXPECT_EQ(piped.Output,
+            OemLines({" Tapelister. Version 1.2  (printable lists of Arvid tape catalogues)", "ЛЕНТА2.Ini not found."}));
 }
 
 #endif

@@ -479,3 +479,97 @@ TEST(Examples, CyrillicEFindsYo) {
 }
 
 }  // namespace
+
+namespace {
+
+// An empty pattern matches the empty name only, as any glob does: the nameless entries that
+// a damaged catalogue can hold, nothing on an undamaged shelf.
+TEST_F(Shelf, EmptyPatternMatchesOnlyEmptyNames) {
+  TdrTape nameless;
+  nameless.Root = TdrFolder("", {TdrFile("", 7), TdrFile("NAMED.TXT", 5)});
+  fixture::WriteTdr(Path("damaged/NAMELESS.TDR"), nameless);
+  const struct {
+    std::vector<std::string> Args;
+    int Code;
+    std::vector<std::string> Found;
+  } cases[] = {
+      {{"find", "", Path("shelf")}, 1, {}},
+      {{"find", "--path", "", Path("shelf")}, 1, {}},
+      {{"find", "", Path("damaged")}, 0, {"NAMELESS:/"}},
+      {{"find", "*", Path("damaged")}, 0, {"NAMELESS:/", "NAMELESS:/NAMED.TXT"}},
+  };
+  for (const auto& c : cases) {
+    const auto result = RunTapeshelf(c.Args);
+    std::vector<std::string> found;
+    for (const std::string& line : Lines(result.Out)) found.push_back(line.substr(0, line.find("  ")));
+    EXPECT_EQ(result.ExitCode, c.Code) << ::testing::PrintToString(c.Args) << result.Err;
+    EXPECT_EQ(found, c.Found) << ::testing::PrintToString(c.Args);
+  }
+}
+
+// A folder without catalogues is one line on standard error and exit 2; the other arguments
+// are still served.
+TEST_F(Shelf, FolderWithoutCataloguesIsAFaultAndTheOthersAreServed) {
+  std::filesystem::create_directories(Path("d/sub"));
+  fixture::WriteText(Path("d/NOTES.TXT"), "no catalogue");
+  const struct {
+    std::vector<std::string> Args;
+    std::size_t OutLines;
+  } cases[] = {
+      {{"stats", "--json", Path("d"), Path("shelf")}, 3},  // the two tapes and the total
+      {{"export", "--json", Path("shelf"), Path("d")}, 9},
+      {{"find", "doom.exe", Path("d"), Path("shelf")}, 1},
+      {{"stats", "--json", Path("d")}, 1},  // the total alone
+      {{"export", "--json", Path("d")}, 0},
+  };
+  for (const auto& c : cases) {
+    const auto result = RunTapeshelf(c.Args);
+    EXPECT_EQ(result.ExitCode, 2) << ::testing::PrintToString(c.Args);
+    EXPECT_EQ(result.Err, "tapeshelf: " + Path("d") + ": no AVT or TDR catalogue found\n")
+        << ::testing::PrintToString(c.Args);
+    EXPECT_EQ(Lines(result.Out).size(), c.OutLines) << ::testing::PrintToString(c.Args);
+  }
+}
+
+// A catalogue named as an argument is found in any case, and without an extension as .AVT,
+// then .TDR, as the console programs find theirs.
+TEST_F(Shelf, NamedCataloguesAreFoundInAnyCaseAndWithoutExtension) {
+  fixture::WriteTdr(Path("shelf/B/ЯЩИК.TDR"), TapeB());
+  AvtTape avt;
+  avt.Root = {fixture::File("F.TXT", 3)};
+  fixture::WriteBytes(Path("shelf/B/BOTH.AVT"), fixture::BuildAvt(avt));
+  fixture::WriteTdr(Path("shelf/B/BOTH.TDR"), TapeB());
+  const struct {
+    std::string Given, Catalogue;
+  } cases[] = {
+      {"shelf/B/TAPE02.TDR", "shelf/B/TAPE02.TDR"},
+      {"shelf/b/tape02.tdr", "shelf/B/TAPE02.TDR"},
+      {"SHELF/B/tape02", "shelf/B/TAPE02.TDR"},
+      {"shelf/a/TAPE01", "shelf/A/tape01.tdr"},
+      {"shelf/B/ящик", "shelf/B/ЯЩИК.TDR"},
+      {"shelf/B/Ящик.tdr", "shelf/B/ЯЩИК.TDR"},
+      {"shelf/B/both", "shelf/B/BOTH.AVT"},
+  };
+  for (const auto& c : cases) {
+    const auto stats = RunTapeshelf({"stats", "--csv", Path(c.Given)});
+    EXPECT_EQ(stats.ExitCode, 0) << c.Given << stats.Err;
+    const auto records = fixture::CsvRecords(stats.Out);
+    ASSERT_EQ(records.size(), 3u) << c.Given;
+    EXPECT_EQ(records[1][1], Path(c.Catalogue)) << c.Given;
+    EXPECT_EQ(RunTapeshelf({"ls", Path(c.Given)}).ExitCode, 0) << c.Given;
+  }
+  const auto missing = RunTapeshelf({"ls", Path("shelf/B/nothing")});
+  EXPECT_EQ(missing.ExitCode, 2);
+  EXPECT_EQ(missing.Err.rfind("tapeshelf: " + Path("shelf/B/nothing") + ": ", 0), 0u) << missing.Err;
+}
+
+TEST(Program, AFailedWriteSaysWhy) {
+  fixture::RunSetup setup;
+  setup.Output = fixture::OutputTo::File;
+  setup.OutputFile = "/dev/full";
+  const auto run = fixture::RunProgram(fixture::ProgramPath("tapeshelf"), {"export", TAPE_SOURCE_DIR "/examples"}, setup);
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Error, "tapeshelf: standard output: No space left on device\n");
+}
+
+}  // namespace
