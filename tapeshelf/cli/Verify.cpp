@@ -3,6 +3,8 @@
 // there and not on the tape.
 #include <sys/stat.h>
 
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -21,19 +23,28 @@ const std::vector<std::string> kColumns = {"difference", "kind",       "path",  
                                            "local_date", "tape_date",  "checked",   "bytes",      "differences",
                                            "extra"};
 
-// The catalogue and the folder of "CATALOGUE[:FOLDER]": the whole text when it names a file,
-// else split at the last ":" before which a file exists, as FOLDER may hold
-// twin marks (DOCS/LETTERS:2); when no such file exists, at the first ":", so that the
-// catalogue named is the one reported missing.
-std::pair<std::string, std::string> SplitCatalogue(const std::string& operand) {
+// The catalogue file named by CATALOGUE, found as every command finds a catalogue named on
+// the command line (in any case, ".AVT" or ".TDR" added to a name without an extension), or
+// nothing when no such file exists.
+std::optional<std::string> CatalogueFileOf(const std::string& name) {
+  const std::string found = FindCatalogueFile(name);
   struct stat info;
-  if (::stat(operand.c_str(), &info) == 0) return {operand, ""};
+  if (::stat(found.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return found;
+  return std::nullopt;
+}
+
+// The catalogue and the folder of "CATALOGUE[:FOLDER]": the whole text when it names a file,
+// else split at the last ":" before which a catalogue is found, as FOLDER may hold twin marks
+// (DOCS/LETTERS:2); when none is found, at the first ":", so that the catalogue named is the
+// one reported missing.
+std::pair<std::string, std::string> SplitCatalogue(const std::string& operand) {
+  if (const auto whole = CatalogueFileOf(operand)) return {*whole, ""};
   const std::size_t first = operand.find(':');
   if (first == std::string::npos) return {operand, ""};
   for (std::size_t colon = operand.rfind(':'); colon != first; colon = operand.rfind(':', colon - 1))
-    if (::stat(operand.substr(0, colon).c_str(), &info) == 0 && S_ISREG(info.st_mode))
-      return {operand.substr(0, colon), operand.substr(colon + 1)};
-  return {operand.substr(0, first), operand.substr(first + 1)};
+    if (const auto file = CatalogueFileOf(operand.substr(0, colon))) return {*file, operand.substr(colon + 1)};
+  const std::string named = operand.substr(0, first);
+  return {CatalogueFileOf(named).value_or(named), operand.substr(first + 1)};
 }
 
 Json DateJson(std::uint32_t dosTime) {

@@ -134,6 +134,22 @@ TEST(Verify, TwinFoldersAsTheReaderNumbersThem) {
   }
 }
 
+// The catalogue before ":FOLDER" is found as every command finds a named catalogue: in any
+// case, and without its extension.
+TEST(Verify, CatalogueIsFoundInAnyCaseAndWithoutItsExtension) {
+  fixture::TdrTape tape;
+  tape.Root = TdrFolder("", {}, {TdrFolder("LETTERS", {TdrFile("A.TXT", 1)}), TdrFolder("LETTERS", {TdrFile("B.TXT", 2)})});
+  fixture::TempFolder folder;
+  fixture::WriteTdr(folder.File("T1.TDR"), tape);
+  fixture::MakeLocalTree(folder.File("restored"), {{"B.TXT", 2}});
+  for (const char* named : {"t1.tdr:LETTERS:2", "T1:letters:2", "t1:LETTERS:2"}) {
+    const auto result = RunTapeshelf({"verify", folder.File(named), folder.File("restored"), "--tz", "UTC0"});
+    EXPECT_EQ(fixture::Lines(result.Out), std::vector<std::string>{"1 entries checked, 2 bytes, 0 differences, 0 extra"})
+        << named << ": " << result.Err;
+    EXPECT_EQ(result.ExitCode, 0) << named;
+  }
+}
+
 TEST(Verify, BadInputIsRefused) {
   fixture::TempFolder folder;
   fixture::WriteTdr(folder.File("T1.TDR"), Tape());
