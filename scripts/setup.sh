@@ -22,9 +22,9 @@ TAPE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # back; iconv (libc-bin), gzip and script (bsdutils) are essential and always there.
 TAPE_NATIVE_PACKAGES=(cmake make g++ googletest libgtest-dev dpkg-dev file lintian groff-base
                       nlohmann-json3-dev pkg-config libcpp-httplib-dev libarchive-tools)
-# tapeshelf mount builds on libfuse3-dev when it is there; its tests mount with fuse3 and read
-# the extended attributes with getfattr (attr).
-TAPE_NATIVE_PACKAGES+=(libfuse3-dev fuse3 attr)
+# tapeshelf mount builds on libfuse3-dev when it is there; its tests (Python's unittest, run by
+# python3) mount with fuse3 and read the extended attributes with getfattr (attr).
+TAPE_NATIVE_PACKAGES+=(libfuse3-dev fuse3 attr python3)
 
 # Prints the packages of the list that are not installed.
 tape_missing_packages() {
