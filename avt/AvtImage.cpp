@@ -212,8 +212,14 @@ void AvtImage::Walk(std::uint32_t offset, Visit&& visit) {
       path.Clear(step.Offset);
       continue;
     }
-    if (path.Has(step.Offset)) continue;  // a link back into the path
-    if (++visits > limit) return;
+    if (path.Has(step.Offset)) {  // a link back into the path
+      irregular_ = true;
+      continue;
+    }
+    if (++visits > limit) {
+      irregular_ = true;
+      return;
+    }
     const AvtEntry e = ReadEntry(step.Offset);
     path.Set(step.Offset);
     steps.push_back({step.Offset, true});

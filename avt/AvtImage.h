@@ -62,6 +62,9 @@ class AvtImage {
   std::uint64_t Size() const { return size_; }
   // True once a read has reached past the end of the file.
   bool Failed() const { return failed_; }
+  // True once a walk of a folder level (WalkTree, FindDir) met a link back into its path or
+  // stopped at its limit: signs of a damaged file.
+  bool Irregular() const { return irregular_; }
   // The most entries the file holds side by side (one more, so that an empty file has room for
   // its zero entry). In a file where no entry is reached twice, a walk reads no more entries
   // than this; a walk that gets further is going round shared links and stops there.
@@ -113,6 +116,7 @@ class AvtImage {
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;
   bool failed_ = false;
+  bool irregular_ = false;
   AvtHeader header_;
   AvtTapeRecord tape_;
   std::unordered_map<std::uint32_t, std::uint64_t> dirSizes_;
