@@ -47,6 +47,10 @@ class AvtImage {
   // Loads the whole file under exactly this name (the caller resolves its case). Read errors
   // while loading are not reported: what could not be read stays zero.
   static std::variant<AvtImage, AvtOpenError> Open(const std::string& fileName);
+  // The same, loaded into `buffer`, which the caller keeps for the next file: a reader of many
+  // files asks the system for their memory once. The image reads from `buffer`, which must
+  // outlive it unchanged.
+  static std::variant<AvtImage, AvtOpenError> Open(const std::string& fileName, std::vector<std::uint8_t>& buffer);
   // The same for the bytes of a whole file already in memory (NotAvt or NoMemory only).
   static std::variant<AvtImage, AvtOpenError> FromBytes(const std::vector<std::uint8_t>& fileBytes);
 
@@ -103,7 +107,8 @@ class AvtImage {
   class WalkPath;
 
   AvtImage(std::unique_ptr<std::uint8_t[]> bytes, std::uint64_t size);
-  static std::variant<AvtImage, AvtOpenError> Load(std::unique_ptr<std::uint8_t[]> bytes, std::uint64_t size);
+  AvtImage(const std::uint8_t* bytes, std::uint64_t size);
+  static std::variant<AvtImage, AvtOpenError> Load(AvtImage image);
 
   void Seek(std::uint32_t position);
   void Read(std::uint8_t* out, std::size_t count);
@@ -112,7 +117,8 @@ class AvtImage {
   template <typename Visit>
   void Walk(std::uint32_t offset, Visit&& visit);
 
-  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::unique_ptr<std::uint8_t[]> owned_;  // the bytes, unless they are the caller's
+  const std::uint8_t* bytes_ = nullptr;
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;
   bool failed_ = false;

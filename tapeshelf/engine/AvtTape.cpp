@@ -105,7 +105,10 @@ std::optional<Tape> LoadAvt(std::vector<std::uint8_t> bytes, const std::string& 
 }
 
 std::optional<Tape> LoadAvtFile(const std::string& path, std::string& fault, const FileFilter& keep) {
-  std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::Open(path);
+  // Each thread loads its catalogues into one buffer of its own: the memory of the catalogues
+  // is asked of the system once, not once per catalogue by every thread at the same time.
+  thread_local std::vector<std::uint8_t> buffer;
+  std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::Open(path, buffer);
   return TapeOf(opened, path, fault, keep, [&] { return avt::AvtImage::Open(path); });
 }
 
