@@ -92,32 +92,67 @@ class AvtImage::WalkPath {
   PathMarks* marks_;
 };
 
-AvtImage::AvtImage(std::unique_ptr<std::uint8_t[]> bytes, std::uint64_t size) : bytes_(std::move(bytes)), size_(size) {}
+AvtImage::AvtImage(std::unique_ptr<std::uint8_t[]> bytes, std::uint64_t size)
+    : owned_(std::move(bytes)), bytes_(owned_.get()), size_(size) {}
+AvtImage::AvtImage(const std::uint8_t* bytes, std::uint64_t size) : bytes_(bytes), size_(size) {}
 AvtImage::AvtImage(AvtImage&&) noexcept = default;
 AvtImage& AvtImage::operator=(AvtImage&&) noexcept = default;
 AvtImage::~AvtImage() = default;
 
-std::variant<AvtImage, AvtOpenError> AvtImage::Open(const std::string& fileName) {
+namespace {
+
+// Opens the file for loading: the stream and its size, or why it cannot be loaded.
+std::variant<std::unique_ptr<std::FILE, int (*)(std::FILE*)>, AvtOpenError> OpenToLoad(const std::string& fileName,
+                                                                                       std::uint64_t& size) {
   errno = 0;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(fileName.c_str(), "rb"), &std::fclose);
   if (!stream) return errno == ENOENT || errno == ENOTDIR ? AvtOpenError::NotFound : AvtOpenError::CannotOpen;
-  const std::optional<std::uint64_t> size = PlainFileSize(stream.get());
-  if (!size) return AvtOpenError::CannotOpen;
+  const std::optional<std::uint64_t> plainSize = PlainFileSize(stream.get());
+  if (!plainSize) return AvtOpenError::CannotOpen;
+  size = *plainSize;
+  return stream;
+}
 
-  std::unique_ptr<std::uint8_t[]> bytes = Reserve(*size);
-  if (!bytes) return AvtOpenError::NoMemory;
-  // Read errors are not checked: what could not be read stays zero.
+// Reads `size` bytes of the file into `bytes` (room for one more), zeros where it cannot, and
+// the zero after them. Read errors are not checked: what could not be read stays zero.
+void LoadBytes(std::FILE* stream, std::uint8_t* bytes, std::uint64_t size) {
   constexpr std::size_t kChunk = std::size_t(1) << 20;
   std::size_t loaded = 0;
-  while (loaded < *size) {
-    const std::size_t want = std::size_t(std::min<std::uint64_t>(kChunk, *size - loaded));
-    const std::size_t got = std::fread(bytes.get() + loaded, 1, want, stream.get());
+  while (loaded < size) {
+    const std::size_t want = std::size_t(std::min<std::uint64_t>(kChunk, size - loaded));
+    const std::size_t got = std::fread(bytes + loaded, 1, want, stream);
     loaded += got;
     if (got < want) break;
   }
-  std::memset(bytes.get() + loaded, 0, std::size_t(*size) - loaded + 1);
-  stream.reset();
-  return Load(std::move(bytes), *size);
+  std::memset(bytes + loaded, 0, std::size_t(size) - loaded + 1);
+}
+
+}  // namespace
+
+std::variant<AvtImage, AvtOpenError> AvtImage::Open(const std::string& fileName) {
+  std::uint64_t size = 0;
+  auto opened = OpenToLoad(fileName, size);
+  if (const AvtOpenError* error = std::get_if<AvtOpenError>(&opened)) return *error;
+  std::unique_ptr<std::uint8_t[]> bytes = Reserve(size);
+  if (!bytes) return AvtOpenError::NoMemory;
+  LoadBytes(std::get<0>(opened).get(), bytes.get(), size);
+  std::get<0>(opened).reset();
+  return Load(AvtImage(std::move(bytes), size));
+}
+
+std::variant<AvtImage, AvtOpenError> AvtImage::Open(const std::string& fileName, std::vector<std::uint8_t>& buffer) {
+  std::uint64_t size = 0;
+  auto opened = OpenToLoad(fileName, size);
+  if (const AvtOpenError* error = std::get_if<AvtOpenError>(&opened)) return *error;
+  try {
+    if (size > std::numeric_limits<std::size_t>::max() - 1) return AvtOpenError::NoMemory;
+    if (buffer.size() < size + 1) buffer.resize(std::size_t(size) + 1);
+  } catch (const std::bad_alloc&) {
+    return AvtOpenError::NoMemory;
+  }
+  LoadBytes(std::get<0>(opened).get(), buffer.data(), size);
+  std::get<0>(opened).reset();
+  return Load(AvtImage(buffer.data(), size));
 }
 
 std::variant<AvtImage, AvtOpenError> AvtImage::FromBytes(const std::vector<std::uint8_t>& fileBytes) {
@@ -125,11 +160,10 @@ std::variant<AvtImage, AvtOpenError> AvtImage::FromBytes(const std::vector<std::
   if (!bytes) return AvtOpenError::NoMemory;
   if (!fileBytes.empty()) std::memcpy(bytes.get(), fileBytes.data(), fileBytes.size());
   bytes[fileBytes.size()] = 0;
-  return Load(std::move(bytes), fileBytes.size());
+  return Load(AvtImage(std::move(bytes), fileBytes.size()));
 }
 
-std::variant<AvtImage, AvtOpenError> AvtImage::Load(std::unique_ptr<std::uint8_t[]> bytes, std::uint64_t size) {
-  AvtImage image(std::move(bytes), size);
+std::variant<AvtImage, AvtOpenError> AvtImage::Load(AvtImage image) {
   std::uint8_t raw[kAvtTapeRecordSize];
   image.Read(raw, 4);
   if (std::memcmp(raw, kAvtSignature, 4) != 0) return AvtOpenError::NotAvt;
@@ -166,7 +200,7 @@ void AvtImage::Read(std::uint8_t* out, std::size_t count) {
     std::memset(out, 0, count);
     return;
   }
-  std::memcpy(out, bytes_.get() + position_, count);
+  std::memcpy(out, bytes_ + position_, count);
   position_ += count;
 }
 
@@ -177,7 +211,7 @@ const std::uint8_t* AvtImage::ReadRecord(std::uint32_t offset) {
     failed_ = true;
     return kZeros;
   }
-  const std::uint8_t* record = bytes_.get() + position_;
+  const std::uint8_t* record = bytes_ + position_;
   position_ += kAvtEntrySize;
   return record;
 }
@@ -212,8 +246,14 @@ void AvtImage::Walk(std::uint32_t offset, Visit&& visit) {
       path.Clear(step.Offset);
       continue;
     }
-    if (path.Has(step.Offset)) continue;  // a link back into the path
-    if (++visits > limit) return;
+    if (path.Has(step.Offset)) {  // a link back into the path
+      irregular_ = true;
+      continue;
+    }
+    if (++visits > limit) {
+      irregular_ = true;
+      return;
+    }
     const AvtEntry e = ReadEntry(step.Offset);
     path.Set(step.Offset);
     steps.push_back({step.Offset, true});

@@ -47,6 +47,10 @@ class AvtImage {
   // Loads the whole file under exactly this name (the caller resolves its case). Read errors
   // while loading are not reported: what could not be read stays zero.
   static std::variant<AvtImage, AvtOpenError> Open(const std::string& fileName);
+  // The same, loaded into `buffer`, which the caller keeps for the next file: a reader of many
+  // files asks the system for their memory once. The image reads from `buffer`, which must
+  // outlive it unchanged.
+  static std::variant<AvtImage, AvtOpenError> Open(const std::string& fileName, std::vector<std::uint8_t>& buffer);
   // The same for the bytes of a whole file already in memory (NotAvt or NoMemory only).
   static std::variant<AvtImage, AvtOpenError> FromBytes(const std::vector<std::uint8_t>& fileBytes);
 
@@ -62,6 +66,9 @@ class AvtImage {
   std::uint64_t Size() const { return size_; }
   // True once a read has reached past the end of the file.
   bool Failed() const { return failed_; }
+  // True once a walk of a folder level (WalkTree, FindDir) met a link back into its path or
+  // stopped at its limit: signs of a damaged file.
+  bool Irregular() const { return irregular_; }
   // The most entries the file holds side by side (one more, so that an empty file has room for
   // its zero entry). In a file where no entry is reached twice, a walk reads no more entries
   // than this; a walk that gets further is going round shared links and stops there.
@@ -100,7 +107,8 @@ class AvtImage {
   class WalkPath;
 
   AvtImage(std::unique_ptr<std::uint8_t[]> bytes, std::uint64_t size);
-  static std::variant<AvtImage, AvtOpenError> Load(std::unique_ptr<std::uint8_t[]> bytes, std::uint64_t size);
+  AvtImage(const std::uint8_t* bytes, std::uint64_t size);
+  static std::variant<AvtImage, AvtOpenError> Load(AvtImage image);
 
   void Seek(std::uint32_t position);
   void Read(std::uint8_t* out, std::size_t count);
@@ -109,10 +117,12 @@ class AvtImage {
   template <typename Visit>
   void Walk(std::uint32_t offset, Visit&& visit);
 
-  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::unique_ptr<std::uint8_t[]> owned_;  // the bytes, unless they are the caller's
+  const std::uint8_t* bytes_ = nullptr;
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;
   bool failed_ = false;
+  bool irregular_ = false;
   AvtHeader header_;
   AvtTapeRecord tape_;
   std::unordered_map<std::uint32_t, std::uint64_t> dirSizes_;

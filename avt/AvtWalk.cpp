@@ -68,7 +68,10 @@ class FolderWalker {
       image_.AppendEntryDescription(e, block);
       item.DescriptionLength = static_cast<std::uint8_t>(block.size() - nameAt - item.NameLength);
       item.Child = e.Child();
-      item.Size = item.IsDir ? image_.DirSize(item.Child) : e.Size();
+      if (!item.IsDir)
+        item.Size = e.Size();
+      else if (visitor_.SizeFolder(name))
+        item.Size = image_.DirSize(item.Child);
       item.Time = e.Time;
       items.push_back(item);
     });
@@ -88,7 +91,8 @@ class FolderWalker {
       if (item.IsDir) item.Twin = ++seen[list_.Name(item)];
   }
 
-  void Run(std::uint32_t offset, std::uint32_t startTag) {
+  // True when the walk ended plain (see WalkFolders).
+  bool Run(std::uint32_t offset, std::uint32_t startTag) {
     struct Subfolder {
       std::uint32_t Tag;
       std::uint32_t Offset;
@@ -113,6 +117,8 @@ class FolderWalker {
           if (item.Child != 0) level.Subfolders.push_back({item.Tag, item.Child});
       return level;
     };
+    const bool plainBefore = !image_.Failed() && !image_.Irregular();
+    bool linkedBack = false;
     std::unordered_set<std::uint32_t> onPath{offset};
     std::vector<Level> levels;
     levels.push_back(visit(offset, startTag));
@@ -124,10 +130,14 @@ class FolderWalker {
         continue;
       }
       const Subfolder next = level.Subfolders[level.Next++];
-      if (!onPath.insert(next.Offset).second) continue;
+      if (!onPath.insert(next.Offset).second) {
+        linkedBack = true;
+        continue;
+      }
       Level inner = visit(next.Offset, next.Tag);
       levels.push_back(std::move(inner));
     }
+    return plainBefore && !linkedBack && read <= limit && !image_.Failed() && !image_.Irregular();
   }
 
  private:
@@ -137,8 +147,8 @@ class FolderWalker {
   std::string scratch_;
 };
 
-void WalkFolders(AvtImage& image, std::uint32_t offset, std::uint32_t startTag, FolderVisitor& visitor) {
-  FolderWalker(image, visitor).Run(offset, startTag);
+bool WalkFolders(AvtImage& image, std::uint32_t offset, std::uint32_t startTag, FolderVisitor& visitor) {
+  return FolderWalker(image, visitor).Run(offset, startTag);
 }
 
 }  // namespace avt

@@ -87,6 +87,13 @@ class FolderVisitor {
     (void)storedName;
     return true;
   }
+  // Whether the walk works out the size of the folder of this stored name (the sum below it,
+  // a second read of its whole tree); a folder without is handed out with Size 0. A walk that
+  // leaves sizes out can be vouched for only when it ends plain (see WalkFolders).
+  virtual bool SizeFolder(std::string_view storedName) {
+    (void)storedName;
+    return true;
+  }
   // One folder's entries, in listing order; `tag` is the Tag of the folder's item (the start's
   // tag for the start). The visitor may set the Tag of each folder item. True: the walk goes
   // on into this folder's folders; false: it does not.
@@ -94,6 +101,10 @@ class FolderVisitor {
 };
 
 // Walks the folders from the tree at `offset` (the root's: Header().RootOffset), as above.
-void WalkFolders(AvtImage& image, std::uint32_t offset, std::uint32_t startTag, FolderVisitor& visitor);
+// True when the walk ended plain: no read reached past the end of the file, no link led back
+// into a path and no limit was reached. Then every read that a folder's size makes was made by
+// the walk itself, so leaving sizes out changed nothing else it handed out; otherwise a walk
+// that left sizes out is to be done again, with every size, on a freshly opened image.
+bool WalkFolders(AvtImage& image, std::uint32_t offset, std::uint32_t startTag, FolderVisitor& visitor);
 
 }  // namespace avt

@@ -1,5 +1,6 @@
 // An AVT catalogue as a tape: exactly the entries that REELLS /R lists, in its order, read in
 // its order (the reader's folder walk, avt/AvtWalk.h).
+#include <functional>
 #include <variant>
 
 #include "avt/AvtImage.h"
@@ -14,10 +15,14 @@ namespace {
 // its entry's index.
 class AvtReading : public avt::FolderVisitor {
  public:
-  // `names`: when given, the files whose stored names it does not match are left out.
-  AvtReading(Tape& tape, const ByteGlob* names) : tape_(tape), names_(names) {}
+  // `names`: when given, the files whose stored names it does not match are left out, and
+  // unless `sizeEveryFolder`, the sizes of the folders whose names it does not match.
+  AvtReading(Tape& tape, const ByteGlob* names, bool sizeEveryFolder)
+      : tape_(tape), names_(names), sizeEveryFolder_(sizeEveryFolder) {}
 
   bool KeepFile(std::string_view storedName) override { return names_ == nullptr || names_->Matches(storedName); }
+  // A folder whose name the pattern does not match is never found: its size is never shown.
+  bool SizeFolder(std::string_view storedName) override { return sizeEveryFolder_ || KeepFile(storedName); }
 
   bool VisitFolder(std::uint32_t tag, avt::FolderList& folder) override {
     const auto parent = static_cast<std::uint32_t>(tag);
@@ -48,10 +53,14 @@ class AvtReading : public avt::FolderVisitor {
  private:
   Tape& tape_;
   const ByteGlob* names_;
+  bool sizeEveryFolder_;
 };
 
+// Opens the image again from where it came, for a second walk.
+using Reopen = std::function<std::variant<avt::AvtImage, avt::AvtOpenError>()>;
+
 std::optional<Tape> TapeOf(std::variant<avt::AvtImage, avt::AvtOpenError>& opened, const std::string& path,
-                           std::string& fault, const FileFilter& keep) {
+                           std::string& fault, const FileFilter& keep, const Reopen& reopen) {
   if (const avt::AvtOpenError* error = std::get_if<avt::AvtOpenError>(&opened)) {
     switch (*error) {
       case avt::AvtOpenError::NotFound: fault = "No such file or directory"; break;
@@ -61,16 +70,27 @@ std::optional<Tape> TapeOf(std::variant<avt::AvtImage, avt::AvtOpenError>& opene
     }
     return std::nullopt;
   }
-  avt::AvtImage& image = std::get<avt::AvtImage>(opened);
   Tape tape;
   tape.Name = TapeNameOf(path);
   tape.Catalogue = path;
   tape.Format = CatalogueFormat::Avt;
   tape.CodePage = &Ansi1251();
   const ByteGlob* names = keep ? keep(*tape.CodePage) : nullptr;
-  if (names == nullptr) tape.Entries.reserve(std::size_t(image.Size() / avt::kAvtEntrySize));
-  AvtReading reading(tape, names);
-  avt::WalkFolders(image, image.Header().RootOffset, kTapeRoot, reading);
+  if (names == nullptr) tape.Entries.reserve(std::size_t(std::get<avt::AvtImage>(opened).Size() / avt::kAvtEntrySize));
+  const auto walk = [&](avt::AvtImage& image, bool sizeEveryFolder) {
+    tape.Entries.clear();
+    tape.Texts.clear();
+    tape.Twins.clear();
+    tape.RootEnd = 0;
+    AvtReading reading(tape, names, sizeEveryFolder);
+    return avt::WalkFolders(image, image.Header().RootOffset, kTapeRoot, reading);
+  };
+  // A filtered walk leaves out the sizes of the folders it cannot find; in a damaged file that
+  // may change what the walk reads, so such a file is walked again as a whole.
+  if (!walk(std::get<avt::AvtImage>(opened), names == nullptr) && names != nullptr) {
+    std::variant<avt::AvtImage, avt::AvtOpenError> again = reopen();
+    if (avt::AvtImage* image = std::get_if<avt::AvtImage>(&again)) walk(*image, true);
+  }
   tape.Entries.shrink_to_fit();
   return tape;
 }
@@ -80,13 +100,16 @@ std::optional<Tape> TapeOf(std::variant<avt::AvtImage, avt::AvtOpenError>& opene
 std::optional<Tape> LoadAvt(std::vector<std::uint8_t> bytes, const std::string& path, std::string& fault,
                             const FileFilter& keep) {
   std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::FromBytes(bytes);
-  bytes = {};
-  return TapeOf(opened, path, fault, keep);
+  if (!keep) bytes = {};
+  return TapeOf(opened, path, fault, keep, [&] { return avt::AvtImage::FromBytes(bytes); });
 }
 
 std::optional<Tape> LoadAvtFile(const std::string& path, std::string& fault, const FileFilter& keep) {
-  std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::Open(path);
-  return TapeOf(opened, path, fault, keep);
+  // Each thread loads its catalogues into one buffer of its own: the memory of the catalogues
+  // is asked of the system once, not once per catalogue by every thread at the same time.
+  thread_local std::vector<std::uint8_t> buffer;
+  std::variant<avt::AvtImage, avt::AvtOpenError> opened = avt::AvtImage::Open(path, buffer);
+  return TapeOf(opened, path, fault, keep, [&] { return avt::AvtImage::Open(path); });
 }
 
 }  // namespace tapeshelf

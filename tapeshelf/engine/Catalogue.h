@@ -16,8 +16,9 @@ namespace tapeshelf {
 // What a search lets a reading leave out: given the code page of a tape's texts, the pattern
 // that every file the search can find has as its stored name, or nothing to keep every file.
 // A tape read with it holds the files whose names match and every folder (the folders hold
-// the paths), in listing order, with the sizes and figures of the whole tape; the files left
-// out are read all the same, so that a damaged file reads as it would without it.
+// the paths), in listing order, with the figures of the whole tape; a folder whose name does
+// not match may be left with size 0 (it is never found, so its size is never shown). What is
+// left out is read all the same where it could change what a damaged file reads.
 using FileFilter = std::function<const ByteGlob*(const CodePageTable& codePage)>;
 
 // The tape name of a catalogue file: its name without folder and extension, upper-cased.

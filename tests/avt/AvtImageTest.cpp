@@ -248,6 +248,39 @@ TEST(AvtOpen, FailuresGiveTheirReasons) {
   }
 }
 
+// A buffer kept from file to file holds each file alone: a shorter file after a longer one reads
+// zeros past its own end, not the bytes the longer one left there.
+TEST(AvtOpen, ABufferKeptForTheNextFileReadsEachFileAsItsOwn) {
+  AvtTape large, small;
+  large.Root = {Dir("D", {File("A long name that takes a chain of text blocks", 40), File("B", 2)}), File("C", 7)};
+  small.Root = {File("A long name that takes a chain of text blocks", 5, 0, "and a description as long as it")};
+  std::vector<std::uint8_t> cut = fixture::BuildAvt(small);
+  cut.resize(cut.size() - 20);
+  fixture::TempFolder folder;
+  const std::string largePath = folder.File("LARGE.AVT"), cutPath = folder.File("CUT.AVT");
+  fixture::WriteBytes(largePath, fixture::BuildAvt(large));
+  fixture::WriteBytes(cutPath, cut);
+  const auto read = [](avt::AvtImage& image) {
+    std::string seen;
+    image.WalkTree(image.Header().RootOffset, [&](const avt::AvtEntry& e) {
+      seen += image.EntryName(e) + "|" + image.EntryDescription(e) + "|" + std::to_string(e.Size()) + "\n";
+    });
+    return seen + (image.Failed() ? "failed" : "sound");
+  };
+  std::vector<std::uint8_t> buffer;
+  for (const std::string& path : {largePath, cutPath, largePath}) {
+    std::variant<avt::AvtImage, avt::AvtOpenError> own = avt::AvtImage::Open(path);
+    std::variant<avt::AvtImage, avt::AvtOpenError> kept = avt::AvtImage::Open(path, buffer);
+    ASSERT_TRUE(std::holds_alternative<avt::AvtImage>(own) && std::holds_alternative<avt::AvtImage>(kept)) << path;
+    EXPECT_EQ(read(std::get<avt::AvtImage>(kept)), read(std::get<avt::AvtImage>(own))) << path;
+  }
+  std::variant<avt::AvtImage, avt::AvtOpenError> again = avt::AvtImage::Open(cutPath, buffer);
+  EXPECT_TRUE(read(std::get<avt::AvtImage>(again)).ends_with("failed"));
+  const auto missing = avt::AvtImage::Open(folder.File("MISSING.AVT"), buffer);
+  ASSERT_TRUE(std::holds_alternative<avt::AvtOpenError>(missing));
+  EXPECT_EQ(std::get<avt::AvtOpenError>(missing), avt::AvtOpenError::NotFound);
+}
+
 // Images share nothing: one that has failed leaves another as it was, and images opened in
 // threads of their own read the same as one alone.
 TEST(AvtOpen, ImagesAreIndependentOfEachOther) {

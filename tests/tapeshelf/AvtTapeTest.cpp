@@ -122,15 +122,17 @@ void ExpectAsTheListerShows(const std::vector<std::uint8_t>& bytes, const std::s
 }
 
 // A read that leaves out the files a name pattern does not match holds every folder and the
-// matching files of the whole read, in its order, with the same paths, sizes, dates and texts.
+// matching files of the whole read, in its order, with the same paths, dates and texts, and the
+// same sizes for the entries the pattern matches (a folder it does not match has no size).
 void ExpectFilteredReadAsTheWhole(const std::vector<std::uint8_t>& bytes, const std::string& what) {
-  const auto rows = [](const Tape& tape, const tapeshelf::ByteGlob* pattern) {
+  const auto rows = [](const Tape& tape, const tapeshelf::ByteGlob& pattern, bool leaveOutFiles) {
     std::vector<std::string> out;
     for (std::uint32_t i = 0; i < tape.Entries.size(); ++i) {
       const tapeshelf::Entry& e = tape.Entries[i];
-      if (pattern != nullptr && e.Kind == EntryKind::File && !pattern->Matches(tape.EntryName(e))) continue;
+      const bool matches = pattern.Matches(tape.EntryName(e));
+      if (leaveOutFiles && e.Kind == EntryKind::File && !matches) continue;
       out.push_back(tape.StoredPath(i) + "|" + (e.Kind == EntryKind::File ? "file" : "folder") + "|" +
-                    std::to_string(e.Size) + "|" + std::to_string(e.DosTime) + "|" +
+                    (matches ? std::to_string(e.Size) : "-") + "|" + std::to_string(e.DosTime) + "|" +
                     std::string(tape.EntryDescription(e)));
     }
     return out;
@@ -143,7 +145,7 @@ void ExpectFilteredReadAsTheWhole(const std::vector<std::uint8_t>& bytes, const 
     const std::optional<Tape> kept = tapeshelf::LoadCatalogueBytes(
         bytes, "T.AVT", fault, [&](const tapeshelf::CodePageTable&) { return &pattern; });
     ASSERT_TRUE(kept.has_value()) << what << ": " << fault;
-    EXPECT_EQ(rows(*kept, nullptr), rows(*whole, &pattern)) << what << ", " << text;
+    EXPECT_EQ(rows(*kept, pattern, false), rows(*whole, pattern, true)) << what << ", " << text;
   }
 }
 
