@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "tapeshelf/engine/Unicode.h"
 
@@ -133,6 +134,84 @@ std::optional<std::vector<std::uint32_t>> NameIndex::Candidates(const Tape& tape
     std::set_intersection(result.begin(), result.end(), next.begin(), next.end(), std::back_inserter(both));
     result.swap(both);
   }
+  return result;
+}
+
+namespace {
+
+// The parts of the runs that a path holds inside one name: split where a run holds "/" or ":"
+// (the separators of a path's components and of a twin mark), at least three characters
+// long, and not all digits on a tape whose twin marks might hold them.
+std::vector<std::u32string> NamePieces(const Tape& tape, const std::vector<std::u32string>& runs) {
+  std::vector<std::u32string> pieces;
+  const auto keep = [&](std::u32string piece) {
+    if (piece.size() < 3) return;
+    const bool digits = std::all_of(piece.begin(), piece.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; });
+    if (digits && !tape.Twins.empty()) return;
+    pieces.push_back(std::move(piece));
+  };
+  for (const std::u32string& run : runs) {
+    std::u32string piece;
+    for (const char32_t c : run) {
+      if (c == U'/' || c == U':') keep(std::exchange(piece, {}));
+      else piece += c;
+    }
+    keep(std::move(piece));
+  }
+  std::sort(pieces.begin(), pieces.end());
+  pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+  return pieces;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint32_t>> NameIndex::PathCandidates(const Tape& tape,
+                                                                    const std::vector<std::u32string>& runs) const {
+  const std::vector<std::u32string> pieces = NamePieces(tape, runs);
+  if (pieces.empty()) return std::nullopt;
+  // The entries whose names may hold each piece, the rarest pieces first; a few of them
+  // narrow the candidates enough for the matcher.
+  std::vector<std::vector<std::uint32_t>> holders;
+  for (const std::u32string& piece : pieces) {
+    std::optional<std::vector<std::uint32_t>> named = Candidates(tape, {piece});
+    if (named->empty()) return std::vector<std::uint32_t>{};
+    holders.push_back(std::move(*named));
+  }
+  std::sort(holders.begin(), holders.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  constexpr std::size_t kPiecesIntersected = 3;
+  if (holders.size() > kPiecesIntersected) holders.resize(kPiecesIntersected);
+
+  // Each piece counts once for every entry at or below one of its holders. A folder's entries
+  // lie after it, side by side, so each holder's subtree is walked range by range; an entry
+  // reached before (below an earlier holder) has had its subtree walked already.
+  const auto count = static_cast<std::uint32_t>(tape.Entries.size());
+  std::vector<std::uint8_t> pieceCounts(count, 0);
+  std::vector<bool> reached;
+  std::vector<std::uint32_t> folders;
+  for (const std::vector<std::uint32_t>& holding : holders) {
+    reached.assign(count, false);
+    const auto reach = [&](std::uint32_t e) {
+      reached[e] = true;
+      ++pieceCounts[e];
+      if (tape.Entries[e].Kind == EntryKind::Folder) folders.push_back(e);
+    };
+    for (const std::uint32_t holder : holding) {
+      if (reached[holder]) continue;
+      reach(holder);
+      while (!folders.empty()) {
+        const std::uint32_t folder = folders.back();
+        folders.pop_back();
+        const Entry& f = tape.Entries[folder];
+        // Entries lie after their folder; a range that does not is no subtree to walk.
+        const std::uint32_t begin = std::max(f.ChildrenBegin, folder + 1), end = std::min(f.ChildrenEnd, count);
+        for (std::uint32_t e = begin; e < end; ++e)
+          if (!reached[e]) reach(e);
+      }
+    }
+  }
+  std::vector<std::uint32_t> result;
+  for (std::uint32_t e = 0; e < count; ++e)
+    if (pieceCounts[e] == holders.size()) result.push_back(e);
   return result;
 }
 

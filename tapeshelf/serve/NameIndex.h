@@ -3,6 +3,10 @@
 // them. A pattern with a run of three literal characters or more looks up the entries that
 // hold every three of them; those candidates are then checked with the matcher itself, so
 // the answer is the one a scan would give.
+//
+// A whole path holds a run of a pattern with neither "/" nor ":" only inside one of its
+// components' names (or, all digits, inside a twin folder's ":N"), so the entries whose path
+// may match are those at or below the entries whose names may hold each such run.
 #pragma once
 
 #include <array>
@@ -24,6 +28,13 @@ class NameIndex {
   // as the matcher folds them, each run at least three long); a superset of the entries
   // whose names do. Nothing when `runs` is empty.
   std::optional<std::vector<std::uint32_t>> Candidates(const Tape& tape, const std::vector<std::u32string>& runs) const;
+
+  // The entries, in tape order, whose whole paths (as the matcher sees them: names joined by
+  // "/", twin folders marked ":N") may hold every run of `runs` (folded, as above); a superset
+  // of those whose paths do. Nothing when no run has three characters in a row that must lie
+  // in one name.
+  std::optional<std::vector<std::uint32_t>> PathCandidates(const Tape& tape,
+                                                           const std::vector<std::u32string>& runs) const;
 
   // Bytes held, for the benchmarks.
   std::size_t Bytes() const;

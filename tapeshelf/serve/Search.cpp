@@ -90,7 +90,8 @@ std::optional<Search> Search::FromQuery(const Query& query) {
   if (const auto v = query.Get("smaller")) q.Smaller = SizeValue("smaller", *v);
   if (const auto v = query.Get("newer")) q.Newer = DateValue("newer", *v);
   if (const auto v = query.Get("older")) q.Older = DateValue("older", *v);
-  if (q.Pattern && !q.WholePath) search.lookedUp_ = q.Pattern->LiteralRuns(3);
+  if (q.Pattern) search.lookedUp_ = q.Pattern->LiteralRuns(3);
+  search.wholePath_ = q.WholePath;
   search.query_ = std::make_shared<const ShelfQuery>(std::move(q));
   return search;
 }
@@ -154,7 +155,9 @@ SearchPage Search::Run(const Shelf& shelf, std::size_t page, std::size_t perPage
       if (hits.Count < end) hits.First.push_back(e);
       ++hits.Count;
     };
-    if (const auto candidates = shelf.Tapes[t].Served->Names.Candidates(tape, lookedUp_)) {
+    const NameIndex& names = shelf.Tapes[t].Served->Names;
+    if (const auto candidates =
+            wholePath_ ? names.PathCandidates(tape, lookedUp_) : names.Candidates(tape, lookedUp_)) {
       for (const std::uint32_t e : *candidates) check(e);
       return;
     }

@@ -66,9 +66,10 @@ class Search {
  private:
   std::vector<std::pair<std::string, std::string>> given_;
   std::shared_ptr<const ShelfQuery> query_;
-  // The literal runs of a name pattern that the tapes' name indexes look up; none when the
+  // The literal runs of the pattern that the tapes' name indexes look up; none when the
   // search scans every entry.
   std::vector<std::u32string> lookedUp_;
+  bool wholePath_ = false;  // the pattern is matched against whole paths
 };
 
 }  // namespace tapeshelf::serve

@@ -4,7 +4,8 @@
 // catalogues, what the name indexes add to the tapes as held; then each search's first page,
 // a round trip on loopback from the request to the last byte. Name searches with three
 // literal characters in a row are looked up (target: median of the ten at most 10 ms, none
-// over 50 ms); the others scan every entry (target: 100 ms). Each search runs once to warm
+// over 50 ms); a whole-path pattern looks up the entries below the names that hold its runs,
+// the others scan every entry (target: 100 ms for each of these). Each search runs once to warm
 // up, then `runs` times; the median and the slowest count.
 //
 //   tapeshelf_serve_bench [--tapes N] [--runs N]
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
   std::vector<double> lookedUpMedians;
   double lookedUpSlowest = 0;
   for (const Case& c : cases) {
-    if (&c == &cases[10]) std::printf("-- searches that scan (or match every file):\n");
+    if (&c == &cases[10]) std::printf("-- searches that scan (or match every file), and the whole path:\n");
     std::vector<double> times;
     std::size_t bytes = 0;
     std::string hits;
