@@ -83,7 +83,8 @@ std::size_t NameIndex::Bytes() const {
 
 std::optional<std::vector<std::uint32_t>> NameIndex::Candidates(const Tape& tape,
                                                                 const std::vector<std::u32string>& runs) const {
-  if (runs.empty()) return std::nullopt;
+  // A tape held without its index (a view without searches) is scanned.
+  if (runs.empty() || offsets_.empty()) return std::nullopt;
   const CodePageTable& table = *tape.CodePage;
   // The trigrams asked for, by their position among the keys; one not present (or a
   // character this code page lacks) leaves no candidate.
@@ -174,6 +175,7 @@ std::optional<std::vector<std::uint32_t>> NameIndex::PathCandidates(const Tape& 
   std::vector<std::vector<std::uint32_t>> holders;
   for (const std::u32string& piece : pieces) {
     std::optional<std::vector<std::uint32_t>> named = Candidates(tape, {piece});
+    if (!named) return std::nullopt;
     if (named->empty()) return std::vector<std::uint32_t>{};
     holders.push_back(std::move(*named));
   }

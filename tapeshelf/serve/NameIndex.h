@@ -26,13 +26,13 @@ class NameIndex {
 
   // The entries, in tape order, whose names may hold every run of `runs` (characters folded
   // as the matcher folds them, each run at least three long); a superset of the entries
-  // whose names do. Nothing when `runs` is empty.
+  // whose names do. Nothing when `runs` is empty or the index was never built (NameIndex()).
   std::optional<std::vector<std::uint32_t>> Candidates(const Tape& tape, const std::vector<std::u32string>& runs) const;
 
   // The entries, in tape order, whose whole paths (as the matcher sees them: names joined by
   // "/", twin folders marked ":N") may hold every run of `runs` (folded, as above); a superset
   // of those whose paths do. Nothing when no run has three characters in a row that must lie
-  // in one name.
+  // in one name, or the index was never built.
   std::optional<std::vector<std::uint32_t>> PathCandidates(const Tape& tape,
                                                            const std::vector<std::u32string>& runs) const;
 

@@ -173,6 +173,14 @@ TEST(NameIndex, AnswersWholePathsAsAScanDoes) {
   EXPECT_GT(found, 1000u);
 }
 
+TEST(NameIndex, ATapeHeldWithoutItsIndexIsScanned) {
+  std::mt19937 random(20);
+  const tapeshelf::Tape tape = RandomTape(kAlphabets[0], random, 10);
+  const NameIndex none;
+  EXPECT_FALSE(none.Candidates(tape, {U"abc"}));
+  EXPECT_FALSE(none.PathCandidates(tape, {U"abc"}));
+}
+
 TEST(NameIndex, LiteralRunsAreThoseOfThreeCharactersOrMore) {
   EXPECT_EQ(Glob("*ОТЧЁТ*").LiteralRuns(3), (std::vector<std::u32string>{U"отчет"}));
   EXPECT_EQ(Glob("ab?cde*f[gh]ijk\\*l").LiteralRuns(3), (std::vector<std::u32string>{U"cde", U"ijk*l"}));
