@@ -58,7 +58,7 @@ const char* const kHelp =
     "      --computer NAME    the computer name of the request files\n"
     "      --dismount         end each file with the dismount line\n"
     "Options of export:\n"
-    "      --mtree            the tapes as an mtree(5) specification\n"
+    "      --mtree            the tapes as an mtree(5) listing\n"
     "Options of ls:\n"
     "  -R, --recursive        everything below the folder\n"
     "Options of mount:\n"

@@ -1,4 +1,4 @@
-// export --mtree: the tapes as an mtree(5) specification, each tape a top folder of its name,
+// export --mtree: the tapes as an mtree(5) listing, each tape a top folder of its name,
 // so that programs that read mtree list a tape as they list an archive. Names are written as
 // mtree requires: every byte outside the printable ASCII letters, and the characters mtree
 // gives a meaning, as a backslash and three octal digits. Times are the tapes' wall-clock
@@ -47,7 +47,7 @@ std::optional<long long> EpochSeconds(std::uint32_t dosTime) {
 }
 
 // An entry's path in UTF-8 as a file system shows the tape: the N-th of twin folders named
-// "NAME (N)" rather than NAME:N, so that a tool that reads the specification into files gets a
+// "NAME (N)" rather than NAME:N, so that a tool that reads the listing into files gets a
 // name every system takes. The path of the folder of the entries before is kept, as the entries
 // of one folder lie side by side.
 class TwinNumberedPaths {

@@ -46,13 +46,13 @@ class Mounted {
     std::lock_guard lock(lock_);
     return tree_;
   }
-  // The lookups' caches live in the tree, and only the session's thread (one) uses them.
+  // The lookups' caches live in the tree, and only the thread that answers the kernel (one) uses them.
   std::shared_ptr<ShelfTree> CurrentForLookup() const {
     std::lock_guard lock(lock_);
     return tree_;
   }
 
-  void Serve(fuse_session* session) { session_ = session; }
+  void Serve(fuse_session* link) { link_ = link; }
 
   // Looks at the catalogues every interval until Stop, and puts a changed shelf in service.
   void Watch() {
@@ -106,20 +106,20 @@ class Mounted {
   // program holding one open is told it is stale). Sent from this thread, never from within
   // a request: the kernel may hold the folder a request is about.
   void Invalidate(const ShelfTree& before, const ShelfTree& after) {
-    if (!session_) return;
-    fuse_lowlevel_notify_inval_inode(session_, kTopInode, 0, 0);
+    if (!link_) return;
+    fuse_lowlevel_notify_inval_inode(link_, kTopInode, 0, 0);
     const auto was = before.TapeFolders(), is = after.TapeFolders();
     const std::set<std::pair<std::string, Inode>> kept(is.begin(), is.end()), had(was.begin(), was.end());
     for (const auto& named : was)
-      if (kept.count(named) == 0) fuse_lowlevel_notify_inval_entry(session_, kTopInode, named.first.c_str(), named.first.size());
+      if (kept.count(named) == 0) fuse_lowlevel_notify_inval_entry(link_, kTopInode, named.first.c_str(), named.first.size());
     for (const auto& named : is)
-      if (had.count(named) == 0) fuse_lowlevel_notify_inval_entry(session_, kTopInode, named.first.c_str(), named.first.size());
-    for (const Inode folder : before.FoldersLeftOutOf(after)) fuse_lowlevel_notify_inval_inode(session_, folder, 0, 0);
+      if (had.count(named) == 0) fuse_lowlevel_notify_inval_entry(link_, kTopInode, named.first.c_str(), named.first.size());
+    for (const Inode folder : before.FoldersLeftOutOf(after)) fuse_lowlevel_notify_inval_inode(link_, folder, 0, 0);
   }
 
   serve::ShelfKeeper& keeper_;
   Owner who_;
-  fuse_session* session_ = nullptr;
+  fuse_session* link_ = nullptr;
   mutable std::mutex lock_;  // guards tree_
   std::shared_ptr<ShelfTree> tree_;
   std::set<std::string> reported_;  // the damaged catalogues already named
@@ -274,11 +274,11 @@ const fuse_lowlevel_ops kOperations = [] {
   return ops;
 }();
 
-// Owns the session and undoes each step of mounting in reverse.
-struct Session {
+// Owns the link to the kernel and undoes each step of mounting in reverse.
+struct KernelLink {
   fuse_session* Handle = nullptr;
   bool Mounted = false, Signals = false;
-  ~Session() {
+  ~KernelLink() {
     if (Signals) fuse_remove_signal_handlers(Handle);
     if (Mounted) fuse_session_unmount(Handle);
     if (Handle) fuse_session_destroy(Handle);
@@ -314,25 +314,25 @@ int RunMount(const MountRequest& request) {
   // Mount options: read-only, the modes checked by the kernel, and names for the mount table.
   const char* options[] = {"tapeshelf", "-o", "ro,default_permissions,fsname=tapeshelf,subtype=tapeshelf"};
   fuse_args arguments = FUSE_ARGS_INIT(3, const_cast<char**>(options));
-  Session session;
-  session.Handle = fuse_session_new(&arguments, &kOperations, sizeof kOperations, &state);
+  KernelLink link;
+  link.Handle = fuse_session_new(&arguments, &kOperations, sizeof kOperations, &state);
   fuse_opt_free_args(&arguments);
-  if (!session.Handle) {
-    std::fputs("tapeshelf: cannot start the FUSE session\n", stderr);
+  if (!link.Handle) {
+    std::fputs("tapeshelf: cannot set up the link to the FUSE kernel module\n", stderr);
     return 2;
   }
-  if (fuse_set_signal_handlers(session.Handle) != 0) {
+  if (fuse_set_signal_handlers(link.Handle) != 0) {
     std::fputs("tapeshelf: cannot take the stop signals\n", stderr);
     return 2;
   }
-  session.Signals = true;
-  // SIGINT and SIGTERM end the session; the terminal's hang-up does not end a detached mount.
+  link.Signals = true;
+  // SIGINT and SIGTERM end the loop; the terminal's hang-up does not end a detached mount.
   if (request.Daemon) signal(SIGHUP, SIG_IGN);
-  if (fuse_session_mount(session.Handle, request.MountPoint.c_str()) != 0) {
+  if (fuse_session_mount(link.Handle, request.MountPoint.c_str()) != 0) {
     std::fprintf(stderr, "tapeshelf: %s: cannot mount\n", request.MountPoint.c_str());
     return 2;
   }
-  session.Mounted = true;
+  link.Mounted = true;
   std::printf("tapeshelf: %zu %s, %llu entries mounted on %s", first.Tapes.size(),
               first.Tapes.size() == 1 ? "tape" : "tapes", static_cast<unsigned long long>(first.Total.Entries),
               request.MountPoint.c_str());
@@ -342,18 +342,18 @@ int RunMount(const MountRequest& request) {
   // Detach before any thread starts: only the calling thread lives on in the child.
   if (request.Daemon && fuse_daemonize(0) != 0) return 2;
 
-  // The watcher (and the readers it starts) leave the stop signals to the session's thread.
+  // The watcher (and the readers it starts) leave the stop signals to the thread that answers the kernel.
   sigset_t stopSignals, previous;
   sigemptyset(&stopSignals);
   for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, s);
   pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
-  state.Serve(session.Handle);
+  state.Serve(link.Handle);
   std::thread watcher([&state] { state.Watch(); });
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 
   // The loop ends with 0 when unmounted from outside, with the signal's number when stopped
   // by one, and with an error's negative number when serving failed.
-  const int served = fuse_session_loop(session.Handle);
+  const int served = fuse_session_loop(link.Handle);
   state.Stop();
   watcher.join();
   if (served < 0) {
