@@ -86,22 +86,26 @@ std::optional<std::string> FromUtf8(std::string_view utf8, const CodePage& page)
   for (std::size_t at = 0; at < utf8.size();) {
     const std::optional<char32_t> c = DecodeUtf8(utf8, at);
     if (!c) return std::nullopt;
-    // U+FFFD stands for 1251's unassigned byte, which holds no character of its own.
-    const auto byte = *c == 0xFFFD ? page.end() : std::find(page.begin(), page.end(), *c);
-    if (byte == page.end()) return std::nullopt;
-    out += static_cast<char>(byte - page.begin());
+    const std::optional<unsigned char> byte = ByteOf(*c, page);
+    if (!byte) return std::nullopt;
+    out += static_cast<char>(*byte);
   }
   return out;
 }
 
 std::string OemToUtf8(std::string_view s) { return ToUtf8(s, kOem866); }
 
-std::optional<unsigned char> OemByte(char32_t c) {
+std::optional<unsigned char> ByteOf(char32_t c, const CodePage& page) {
+  // Both pages keep ASCII in their lower half.
   if (c < 0x80) return static_cast<unsigned char>(c);
-  for (unsigned b = 0x80; b < 0x100; ++b)
-    if (kOem866[b] == c) return static_cast<unsigned char>(b);
-  return std::nullopt;
+  // U+FFFD stands for 1251's unassigned byte, which holds no character of its own.
+  if (c == 0xFFFD) return std::nullopt;
+  const auto byte = std::find(page.begin() + 0x80, page.end(), c);
+  if (byte == page.end()) return std::nullopt;
+  return static_cast<unsigned char>(byte - page.begin());
 }
+
+std::optional<unsigned char> OemByte(char32_t c) { return ByteOf(c, kOem866); }
 
 std::string AnsiToUtf8(std::string_view s) { return ToUtf8(s, kAnsi1251); }
 

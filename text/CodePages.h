@@ -38,7 +38,9 @@ extern const CodePage kAnsi1251;  // Windows Cyrillic (AVT catalogues)
 std::string ToUtf8(std::string_view s, const CodePage& page);
 std::string OemToUtf8(std::string_view s);
 std::string AnsiToUtf8(std::string_view s);
-// The byte of code page 866 that stands for the character; nothing when 866 has none.
+// The byte of the code page that stands for the character; nothing when the page has none.
+std::optional<unsigned char> ByteOf(char32_t c, const CodePage& page);
+// The same in code page 866.
 std::optional<unsigned char> OemByte(char32_t c);
 
 // UTF-8 to the bytes of a code page; nothing when the text is no UTF-8 or holds a character
