@@ -20,11 +20,6 @@ constexpr char32_t kReplacement = 0xFFFD;
 // A byte no UTF-8 text holds: what a tape character without a character of its own folds to.
 constexpr char kNoCharacter = '\xFF';
 
-char32_t FoldCharacter(char32_t c) {
-  c = LowerCase(c);
-  return c == U'ё' ? U'е' : c;
-}
-
 void AppendFolded(std::string& out, std::string_view utf8) {
   for (std::size_t at = 0; at < utf8.size();) {
     const std::optional<char32_t> c = DecodeUtf8(utf8, at);
@@ -32,7 +27,7 @@ void AppendFolded(std::string& out, std::string_view utf8) {
       out += utf8[at++];
       continue;
     }
-    AppendUtf8(out, FoldCharacter(*c));
+    AppendUtf8(out, SearchFold(*c));
   }
 }
 
@@ -77,7 +72,7 @@ std::string FoldedTapeName(const Tape& tape, std::string_view stored) {
     if (c == kReplacement)
       out += kNoCharacter;
     else
-      AppendUtf8(out, FoldCharacter(c));
+      AppendUtf8(out, SearchFold(c));
   }
   return out;
 }
